@@ -1,0 +1,49 @@
+// Host interface 0: the table of entries the host calls, and its registration.
+#include "SPRDCreate.h"
+
+#include <iterator>
+
+#include "bridge/SPRDInterface.h"
+#include "module/init_order.h"
+#include "bridge/HostMemory.h"
+
+// Entries that later work replaces report nothing and return their failure value.
+int XL_start_application(XS_application_id_t, const char*, bool) { return -1430002; }
+int XL_quit(XLContext*) { return 0; }
+void XL_close_session(XLContext*) {}
+void XL_set_shutdown_callback(XLContext*, XL_shutdown_callback_t) {}
+int XL_is_open(XLContext*) { return 0; }
+void XL_shutdown(XLContext*) {}
+void XL_create_stub7() {}
+int XL_import_workbook(XLContext*, const char*) { return 0; }
+int XL_save_to_part(XLContext*) { return 1; }
+int XL_merge_workbook(XLContext*, int, const char*, int, int) { return 0; }
+int XL_export(XLContext*, int, const char*) { return 0; }
+int XL_merge_part_spreadsheet(XLContext*, const char*, int, int) { return 0; }
+int XL_merge_part_spreadsheet_as_text(XLContext*, const char*, int, int) { return 0; }
+bool XL_is_session_open(XLContext*) { return false; }
+
+namespace {
+
+const SPRD_entry_t kInterface0Table[] = {
+    SPRD_slot(XL_set_memory_callbacks),
+    SPRD_slot(XL_start_application),
+    SPRD_slot(XL_quit),
+    SPRD_slot(XL_close_session),
+    SPRD_slot(XL_set_shutdown_callback),
+    SPRD_slot(XL_is_open),
+    SPRD_slot(XL_shutdown),
+    SPRD_slot(XL_create_stub7),
+    SPRD_slot(XL_import_workbook),
+    SPRD_slot(XL_save_to_part),
+    SPRD_slot(XL_merge_workbook),
+    SPRD_slot(XL_export),
+    SPRD_slot(XL_merge_part_spreadsheet),
+    SPRD_slot(XL_merge_part_spreadsheet_as_text),
+    SPRD_slot(XL_is_session_open),
+};
+static_assert(std::size(kInterface0Table) == 15);
+
+SHEETLNK_INIT_PRIORITY(SHEETLNK_PRIORITY_INTERFACE_0) SPRDInterface g_interface0(0, kInterface0Table);
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Registers one host interface table with the host's spreadsheet port.
+#pragma once
+#include "hostapi/host_types.h"
+
+// Application id under which the tables are registered.
+inline constexpr XS_application_id_t kSheetlnkApplicationId = 1;
+
+class SPRDInterface {
+public:
+    SPRDInterface(SPRD_itf_id_t itf, const SPRD_entry_t* table);
+    // The host keeps the table for the life of the process: nothing is unregistered.
+    virtual ~SPRDInterface() = default;
+    SPRDInterface(const SPRDInterface&) = delete;
+    SPRDInterface& operator=(const SPRDInterface&) = delete;
+};
+
+// A table slot from an entry of any signature; the host casts it back.
+template <class F>
+SPRD_entry_t SPRD_slot(F* entry) noexcept {
+    return reinterpret_cast<SPRD_entry_t>(entry);
+}

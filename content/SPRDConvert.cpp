@@ -1,0 +1,23 @@
+// Host interface 8: the table of entries the host calls, and its registration.
+#include "SPRDConvert.h"
+
+#include <iterator>
+
+#include "bridge/SPRDInterface.h"
+#include "module/init_order.h"
+
+// Entries that later work replaces report nothing and return their failure value.
+int XL_convert_xs_file(const char*, const char*, int) { return 0; }
+int XL_convert_excel_file(const char*, const char*, unsigned char) { return 0; }
+
+namespace {
+
+const SPRD_entry_t kInterface8Table[] = {
+    SPRD_slot(XL_convert_xs_file),
+    SPRD_slot(XL_convert_excel_file),
+};
+static_assert(std::size(kInterface8Table) == 2);
+
+SHEETLNK_INIT_PRIORITY(SHEETLNK_PRIORITY_INTERFACE_8) SPRDInterface g_interface8(8, kInterface8Table);
+
+}  // namespace

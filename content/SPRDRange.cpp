@@ -1,0 +1,39 @@
+// Host interface 6: the table of entries the host calls, and its registration.
+#include "SPRDRange.h"
+
+#include <iterator>
+
+#include "bridge/SPRDInterface.h"
+#include "module/init_order.h"
+
+// Entries that later work replaces report nothing and return their failure value.
+int XL_extent(XLContext*, int*, int*, int*, int*) { return 0; }
+int XL_extent_3d() { return 0; }
+int XL_ask_selection(XLContext*, int*, SPRD_area_t**) { return 0; }
+int XL_ask_selection_3d(XLContext*, SPRD_area3d_t*) { return 0; }
+int XL_find_in_range(XLContext*, const char*, int, int, SPRD_area_t, SPRD_cellref_t*) { return 0; }
+int XL_clear_range(XLContext*, SPRD_area_t) { return 0; }
+int XL_clear_range_3d(XLContext*, SPRD_area3d_t) { return 0; }
+void XL_set_range_font_style(XLContext*, int, SPRD_area_t) {}
+void XL_set_range_number_format(XLContext*, int, int, SPRD_area_t) {}
+int XL_ask_range_number_format(XLContext*, SPRD_area_t, char**) { return 0; }
+
+namespace {
+
+const SPRD_entry_t kInterface6Table[] = {
+    SPRD_slot(XL_extent),
+    SPRD_slot(XL_extent_3d),
+    SPRD_slot(XL_ask_selection),
+    SPRD_slot(XL_ask_selection_3d),
+    SPRD_slot(XL_find_in_range),
+    SPRD_slot(XL_clear_range),
+    SPRD_slot(XL_clear_range_3d),
+    SPRD_slot(XL_set_range_font_style),
+    SPRD_slot(XL_set_range_number_format),
+    SPRD_slot(XL_ask_range_number_format),
+};
+static_assert(std::size(kInterface6Table) == 10);
+
+SHEETLNK_INIT_PRIORITY(SHEETLNK_PRIORITY_INTERFACE_6) SPRDInterface g_interface6(6, kInterface6Table);
+
+}  // namespace

@@ -1,0 +1,5 @@
+// The DLL's COM module object.
+#pragma once
+#include "platform/com_module.h"
+
+extern platform::ComModule _Module;

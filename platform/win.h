@@ -1,0 +1,3 @@
+// The Windows, COM and OLE Automation headers, in the order they need.
+#pragma once
+#include <ole2.h>

@@ -1,0 +1,80 @@
+// The stand-in host's shared state: a record of every call made into the host
+// libraries, and the answers a test scripts for them.
+#pragma once
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostapi/host_types.h"
+
+#ifdef HOSTLIB_BUILDING_STATE
+#define HOSTSTATE_API __declspec(dllexport)
+#else
+#define HOSTSTATE_API __declspec(dllimport)
+#endif
+
+namespace hoststub {
+
+struct Call {
+    std::string function;
+    std::vector<std::string> args;
+};
+
+struct Registration {
+    XS_application_id_t app;
+    SPRD_itf_id_t itf;
+    const SPRD_entry_t* table;
+};
+
+struct Port {
+    XS_application_id_t app = 0;
+    std::string part_file;
+    void* context = nullptr;
+    bool deleted = false;
+};
+
+struct HOSTSTATE_API HostState {
+    // What the DLL did.
+    std::vector<Call> calls;
+    std::vector<Registration> registrations;
+    std::map<int, Port> ports;
+    std::string log;                // everything written through ERROR_lprintf
+    std::string syslog_text;        // everything written to TMZ::syslog
+    std::set<void*> live_blocks;    // SM_alloc blocks not yet freed
+
+    // What the host answers.
+    int next_port = 1;
+    std::map<int, std::string> filenames;              // SPRD_get_filename, "" when absent
+    std::map<int, int> confirmation_responses;         // SPRD_get/set_confirmation_response
+    SPRD_confirm_callback_t confirm_callback = nullptr;  // SPRD_get_exit_callbacks
+    SPRD_exit_callback_t exit_callback = nullptr;
+    std::map<std::string, std::string> environment;    // ENV_translate_variable
+    WINDOW_SYS_screen_dimensions_s screen{};           // WINDOW_SYS_ask_screen_dimensions
+    int part_units = 1;                                 // SPRD_get_part_units
+
+    // The modal loop: EVT_loop_enter pushes its context and runs loop_body;
+    // EVT_loop_set_return_value ends the innermost loop.
+    struct LoopFrame {
+        EVT_event_context_t context;
+        bool ended;
+        std::size_t result_index;
+    };
+    std::function<void(EVT_loop_attributes_s&)> loop_body;
+    std::vector<LoopFrame> loop_stack;   // a test may push a frame to pose as a running loop
+    std::vector<int> loop_results;       // per loop entered, in order: the value it ended with, -1 if never
+
+    // Forgets every record and answer (registrations included).
+    void Reset();
+    // Number of recorded calls of a function.
+    int CountOf(const std::string& function) const;
+    // Names of the recorded calls, in order.
+    std::vector<std::string> CallNames() const;
+};
+
+HOSTSTATE_API HostState& State();
+HOSTSTATE_API void Record(std::string function, std::vector<std::string> args = {});
+HOSTSTATE_API std::string PointerText(const void* p);
+
+}  // namespace hoststub

@@ -1,0 +1,53 @@
+// The test's side of the host: loads the DLL the way the host does and takes
+// its tables from the stand-in host's record of SPRD_register_interface.
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "hostapi/host_types.h"
+#include "standin/host/host_state.h"
+
+namespace testing_host {
+
+// Slot counts of the nine host interface tables, by interface id.
+inline constexpr std::array<int, 9> kSlotCounts = {15, 23, 15, 10, 10, 16, 10, 20, 2};
+
+// Full path of a file beside the test executable.
+std::wstring BesideExecutable(const wchar_t* name);
+
+// The loaded DLL; unloads it when it goes.
+class LoadedDll {
+public:
+    LoadedDll();
+    ~LoadedDll();
+    LoadedDll(const LoadedDll&) = delete;
+    LoadedDll& operator=(const LoadedDll&) = delete;
+
+    HMODULE handle() const { return module_; }
+    void Unload();
+    // The table registered for an interface id; fails the test when there is none.
+    const SPRD_entry_t* Table(int itf) const;
+    template <class F>
+    F Entry(int itf, int slot) const {
+        return reinterpret_cast<F>(Table(itf)[slot]);
+    }
+    // Whether a code address lies inside the DLL's image.
+    bool Contains(const void* address) const;
+
+private:
+    HMODULE module_ = nullptr;
+};
+
+// A host allocator pair that counts what it hands out.
+struct HostHeap {
+    static void* Alloc(std::size_t size);
+    static void Free(void* block);
+    static int allocations;
+    static int frees;
+    static std::size_t last_size;
+    static bool fail_next;
+};
+
+}  // namespace testing_host
