@@ -4,10 +4,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# SHEETLNK_BUILD_DIR moves the build trees; SHEETLNK_FLAVOURS picks some of them
+# (e.g. "x86_64-current") for a quicker build while working.
+build_root=${SHEETLNK_BUILD_DIR:-$root/build}
+flavours=${SHEETLNK_FLAVOURS:-i686-current i686-legacy x86_64-current x86_64-legacy}
 
 configure_and_build() {
     local arch=$1 flavour=$2 tests=$3
-    local dir="$root/build/$arch-$flavour"
+    local dir="$build_root/$arch-$flavour"
     local legacy=OFF
     [[ $flavour == legacy ]] && legacy=ON
     cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -17,7 +21,9 @@ configure_and_build() {
     cmake --build "$dir" -j "$jobs"
 }
 
-configure_and_build i686 current OFF
-configure_and_build i686 legacy OFF
-configure_and_build x86_64 current ON
-configure_and_build x86_64 legacy ON
+for f in $flavours; do
+    arch=${f%-*}
+    tests=OFF
+    [[ $arch == x86_64 ]] && tests=ON
+    configure_and_build "$arch" "${f#*-}" $tests
+done

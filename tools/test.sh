@@ -6,12 +6,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build.sh"
 source "$root/tools/wine-env.sh"
 
+build_root=${SHEETLNK_BUILD_DIR:-$root/build}
+flavours=${SHEETLNK_FLAVOURS:-x86_64-current x86_64-legacy}
 status=0
-for flavour in current legacy; do
+for f in $flavours; do
+    [[ $f == x86_64-* ]] || continue
+    flavour=${f#x86_64-}
     echo "=== tests: x86_64 $flavour build ==="
     wine_prefix "$flavour"
     wine_server_start
-    (cd "$root/build/x86_64-$flavour" && ctest --output-on-failure -j "$(nproc)" --timeout 120) || status=1
+    (cd "$build_root/x86_64-$flavour" && ctest --output-on-failure -j "$(nproc)" --timeout 120) || status=1
     wine_server_stop
 done
 exit $status

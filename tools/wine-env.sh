@@ -12,7 +12,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # wine_prefix FLAVOUR: points WINEPREFIX at the flavour's prefix, creating it once.
 wine_prefix() {
-    export WINEPREFIX="$root/build/wine-$1"
+    export WINEPREFIX="${SHEETLNK_BUILD_DIR:-$root/build}/wine-$1"
     if [[ ! -f $WINEPREFIX/.sheetlnk-ready ]]; then
         mkdir -p "$WINEPREFIX"
         "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
