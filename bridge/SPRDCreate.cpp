@@ -16,7 +16,6 @@ int XL_is_open(XLContext*) { return 0; }
 void XL_shutdown(XLContext*) {}
 void XL_create_stub7() {}
 int XL_import_workbook(XLContext*, const char*) { return 0; }
-int XL_save_to_part(XLContext*) { return 1; }
 int XL_merge_workbook(XLContext*, int, const char*, int, int) { return 0; }
 int XL_export(XLContext*, int, const char*) { return 0; }
 int XL_merge_part_spreadsheet(XLContext*, const char*, int, int) { return 0; }

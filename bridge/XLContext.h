@@ -1,4 +1,62 @@
 // The record of one spreadsheet session, handed to the host as an opaque pointer.
 #pragma once
+#include <string>
 
-class XLContext;
+#include "WorkbookEventSink.h"
+#include "hostapi/host_types.h"
+#include "platform/com_ptr.h"
+#include "platform/win.h"
+
+class XLMenuCallbackPool;
+
+class XLContext {
+public:
+    XLContext();
+    virtual ~XLContext();
+    XLContext(const XLContext&) = delete;
+    XLContext& operator=(const XLContext&) = delete;
+
+    // Undoes the OLE connections, closes the object without saving, then Shutdown.
+    void Close();
+    // Ends the session once: host callback, releases, quitting the Excel that
+    // the last live session started.
+    void Shutdown();
+    // Hands the worksheet-function object to the add-in, or withdraws it.
+    void OnWorkbookActivate();
+    void OnWorkbookDeactivate();
+    // Counts this session as live; called once the start can no longer fail.
+    void IncrementContextCount();
+
+    XLMenuCallbackPool* menuPool = nullptr;
+    platform::ComPtr<IDispatch> workbook;
+    platform::ComPtr<IDispatch> application;
+    platform::ComPtr<IStorage> rootStorage;
+    platform::ComPtr<IStorage> sheetStorage;
+    platform::ComPtr<IOleClientSite> clientSite;
+    platform::ComPtr<IDispatch> functions;
+    int port = 0;
+    std::wstring workingFile;
+    WorkbookEventSink workbookSink;
+    XL_shutdown_callback_t shutdownCallback = nullptr;
+    bool loopStarted = false;
+    DWORD adviseCookie = 0;
+    bool startedExcel = false;
+    bool workbookOpen = false;
+    // Set when the working copy must outlive the session (the host's edits
+    // could not be copied back); the destructor then leaves it on disk.
+    bool keepWorkingFile = false;
+
+private:
+    void QuitExcel();
+    bool counted_ = false;
+};
+
+// Sessions whose start completed and which have not been shut down.
+int XL__live_session_count();
+
+// Text from the ANSI code page as a wide string in host memory (freed with
+// g_hostFree); NULL when the host cannot allocate.
+wchar_t* XL__to_wide(const char* text);
+
+// The application's window handle, read by late binding into *result.
+HRESULT XL__ask_application_hwnd(IDispatch* application, VARIANT* result);

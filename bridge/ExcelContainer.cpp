@@ -1,0 +1,89 @@
+#include "ExcelContainer.h"
+
+#include "ExcelDispids.h"
+#include "SPRDUtil.h"
+#include "XLContext.h"
+#include "platform/dispatch_call.h"
+
+using platform::ComPtr;
+using platform::Variant;
+
+HRESULT CExcelContainer::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite)) {
+        *object = static_cast<IOleClientSite*>(this);
+    } else if (IsEqualIID(iid, IID_IParseDisplayName) || IsEqualIID(iid, IID_IOleContainer)) {
+        *object = static_cast<IOleContainer*>(this);
+    } else if (IsEqualIID(iid, IID_IAdviseSink)) {
+        *object = static_cast<IAdviseSink*>(this);
+    } else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+HRESULT CExcelContainer::SaveObject() {
+    try {
+        if (!context_ || !context_->workbook) return S_OK;
+        ComPtr<IPersistStorage> persist = context_->workbook.query_or_throw<IPersistStorage>();
+        if (!context_->sheetStorage) return S_OK;
+
+        platform::Dispatch app = platform::GetDispatch(context_->workbook.get(), xl::kApplication);
+        const Variant calculate_before_save = platform::Get(app.get(), xl::kCalculateBeforeSave);
+        platform::Dispatch app_itself = platform::GetDispatch(app.get(), xl::kApplication);
+        const Variant calculation = platform::Get(app_itself.get(), xl::kCalculation);
+
+        platform::Put(app.get(), xl::kCalculateBeforeSave, true);
+        platform::Put(app_itself.get(), xl::kCalculation, xl::kCalculationManual);
+        HRESULT hr = OleSave(persist.get(), context_->sheetStorage.get(), TRUE);
+        platform::Put(app.get(), xl::kCalculateBeforeSave, calculate_before_save);
+        platform::Put(app_itself.get(), xl::kCalculation, calculation);
+        if (SUCCEEDED(hr)) {
+            hr = persist->SaveCompleted(nullptr);
+            if (SUCCEEDED(hr)) hr = context_->sheetStorage->Commit(STGC_ONLYIFCURRENT);
+        }
+        return hr;
+    } catch (const platform::ComError& error) {
+        return error.Error();
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CExcelContainer::GetMoniker(DWORD, DWORD, IMoniker** moniker) {
+    if (moniker) *moniker = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CExcelContainer::GetContainer(IOleContainer** container) {
+    if (!container) return E_POINTER;
+    *container = static_cast<IOleContainer*>(this);
+    AddRef();
+    return S_OK;
+}
+
+HRESULT CExcelContainer::OnShowWindow(BOOL show) {
+    if (!show) XLExitLoop();
+    return S_OK;
+}
+
+HRESULT CExcelContainer::ParseDisplayName(IBindCtx*, LPOLESTR, ULONG*, IMoniker** moniker) {
+    if (moniker) *moniker = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CExcelContainer::EnumObjects(DWORD, IEnumUnknown** objects) {
+    if (objects) *objects = nullptr;
+    return E_NOTIMPL;
+}
+
+void CExcelContainer::OnClose() {
+    try {
+        if (context_ && !context_->loopStarted) context_->Shutdown();
+    } catch (...) {
+        // Excel is closing the object; a failure to end the session here is
+        // picked up by the host's own close of the session.
+    }
+}

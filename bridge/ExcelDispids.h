@@ -1,0 +1,56 @@
+// DISPIDs of the Excel object-model members the DLL calls by late binding.
+#pragma once
+#include "platform/win.h"
+
+namespace xl {
+
+inline constexpr DISPID kValue = 0x6;
+inline constexpr DISPID kHasLegend = 0x35;
+inline constexpr DISPID kHasTitle = 0x36;
+inline constexpr DISPID kName = 0x6e;
+inline constexpr DISPID kClear = 0x6f;
+inline constexpr DISPID kDelete = 0x75;
+inline constexpr DISPID kCount = 0x76;
+inline constexpr DISPID kText = 0x8a;
+inline constexpr DISPID kCaption = 0x8b;
+inline constexpr DISPID kFont = 0x92;
+inline constexpr DISPID kSelection = 0x93;
+inline constexpr DISPID kApplication = 0x94;
+inline constexpr DISPID kItem = 0xaa;
+inline constexpr DISPID kAdd = 0xb5;
+inline constexpr DISPID kNumberFormat = 0xc1;
+inline constexpr DISPID kRange = 0xc5;
+inline constexpr DISPID kSelect = 0xeb;
+inline constexpr DISPID kAddress = 0xec;
+inline constexpr DISPID kCells = 0xee;
+inline constexpr DISPID kColumn = 0xf0;
+inline constexpr DISPID kColumns = 0xf1;
+inline constexpr DISPID kRow = 0x101;
+inline constexpr DISPID kRows = 0x102;
+inline constexpr DISPID kRun = 0x103;
+inline constexpr DISPID kFormula = 0x105;
+inline constexpr DISPID kClose = 0x115;
+inline constexpr DISPID kSaveAs = 0x11c;
+inline constexpr DISPID kProtectContents = 0x124;
+inline constexpr DISPID kQuit = 0x12e;
+inline constexpr DISPID kActivate = 0x130;
+inline constexpr DISPID kActiveCell = 0x131;
+inline constexpr DISPID kActiveSheet = 0x133;
+inline constexpr DISPID kCalculateBeforeSave = 0x13b;
+inline constexpr DISPID kCalculation = 0x13c;
+inline constexpr DISPID kDisplayAlerts = 0x157;
+inline constexpr DISPID kWorksheet = 0x15c;
+inline constexpr DISPID kInternational = 0x16a;
+inline constexpr DISPID kFind = 0x18e;
+inline constexpr DISPID kUsedRange = 0x19c;
+inline constexpr DISPID kIndex = 0x1e6;
+inline constexpr DISPID kSheets = 0x1e5;
+inline constexpr DISPID kWorksheets = 0x1ee;
+inline constexpr DISPID kAreas = 0x238;
+inline constexpr DISPID kWorkbooks = 0x23c;
+inline constexpr DISPID kActiveWindow = 0x2f7;
+
+// xlCalculationManual
+inline constexpr long kCalculationManual = -4135;
+
+}  // namespace xl

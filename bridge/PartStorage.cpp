@@ -1,0 +1,54 @@
+#include "PartStorage.h"
+
+#include "hostapi/hostsheet.h"
+#include "platform/bstr.h"
+
+using platform::ComPtr;
+
+std::wstring XL__create_working_file() {
+    wchar_t folder[MAX_PATH] = {};
+    if (GetTempPathW(MAX_PATH, folder) == 0) return {};
+    wchar_t path[MAX_PATH] = {};
+    if (GetTempFileNameW(folder, L"qvx", 0, path) == 0) return {};
+    return path;
+}
+
+namespace {
+
+// Writes the workbook into a new compound file at path. 0 or 1.
+int SaveInto(IPersistStorage* persist, const std::wstring& path) {
+    ComPtr<IStorage> root;
+    if (FAILED(StgCreateDocfile(path.c_str(), XL_storage_create_mode, 0, root.put()))) return 1;
+    ComPtr<IStorage> sheet;
+    if (FAILED(root->CreateStorage(XL_sheet_storage_name, XL_storage_create_mode, 0, 0, sheet.put()))) return 1;
+    if (FAILED(OleSave(persist, sheet.get(), FALSE))) return 1;
+    if (FAILED(persist->SaveCompleted(nullptr))) return 1;
+    if (FAILED(sheet->Commit(STGC_ONLYIFCURRENT))) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int XL_save_to_part(XLContext* ctx) {
+    try {
+        if (!ctx || !ctx->workbook) return 1;
+        ComPtr<IPersistStorage> persist = ctx->workbook.query<IPersistStorage>();
+        if (!persist) return 1;
+        const char* name = SPRD_get_filename(ctx->port);
+        const std::wstring part = platform::AnsiToWide(name);
+        if (part.empty()) return 1;
+
+        // The new storage goes to a file beside the part, which replaces the
+        // part only once the whole save has succeeded.
+        const std::size_t slash = part.find_last_of(L"\\/");
+        const std::wstring folder = slash == std::wstring::npos ? L"." : part.substr(0, slash);
+        wchar_t temporary[MAX_PATH] = {};
+        if (GetTempFileNameW(folder.c_str(), L"qvx", 0, temporary) == 0) return 1;
+        const int result = SaveInto(persist.get(), temporary);
+        if (result == 0 && MoveFileExW(temporary, part.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+        DeleteFileW(temporary);
+        return 1;
+    } catch (...) {
+        return 1;
+    }
+}

@@ -1,0 +1,264 @@
+#include "WorkbookEventSink.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+
+#include "XLContext.h"
+#include "hostapi/hostsheet.h"
+#include "hostapi/hostsys.h"
+
+#ifdef SHEETLNK_LEGACY
+#include <csetjmp>
+#endif
+
+#define XL_WORKBOOK_EVENT_SINK_TAG ".\\WorkbookEventSink"
+
+EventSink::~EventSink() { Unadvise(); }
+
+HRESULT EventSink::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, eventIid_)) {
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT EventSink::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT EventSink::Advise(REFIID event_iid, const platform::ComPtr<IConnectionPointContainer>& source) {
+    if (!source) return E_POINTER;
+    platform::ComPtr<IConnectionPoint> point;
+    HRESULT hr = source->FindConnectionPoint(event_iid, point.put());
+    if (FAILED(hr)) return hr;
+    hr = point->Advise(static_cast<IDispatch*>(this), &cookie_);
+    if (FAILED(hr)) return hr;
+    container_ = source;
+    eventIid_ = event_iid;
+    return S_OK;
+}
+
+HRESULT EventSink::Unadvise() {
+    if (cookie_ == 0) return S_OK;
+    if (!container_) return E_POINTER;
+    platform::ComPtr<IConnectionPoint> point;
+    HRESULT hr = container_->FindConnectionPoint(eventIid_, point.put());
+    if (FAILED(hr)) return hr;
+    hr = point->Unadvise(cookie_);
+    if (FAILED(hr)) return hr;
+    cookie_ = 0;
+    container_.reset();
+    return S_OK;
+}
+
+HRESULT UnpackEventArgs(const DISPPARAMS* params, const char* format, ...) {
+    const UINT count = params ? params->cArgs : 0;
+    if (std::strlen(format) != count) return DISP_E_BADPARAMCOUNT;
+    va_list out;
+    va_start(out, format);
+    HRESULT result = S_OK;
+    for (UINT k = 0; k < count && result == S_OK; ++k) {
+        const VARIANTARG& arg = params->rgvarg[count - 1 - k];
+        switch (format[k]) {
+        case 'd':
+            if (arg.vt != VT_DISPATCH) {
+                result = DISP_E_TYPEMISMATCH;
+                break;
+            }
+            if (arg.pdispVal) arg.pdispVal->AddRef();
+            *va_arg(out, IDispatch**) = arg.pdispVal;
+            break;
+        case 'b':
+            if (arg.vt != (VT_BYREF | VT_BOOL)) {
+                result = DISP_E_TYPEMISMATCH;
+                break;
+            }
+            *va_arg(out, VARIANT_BOOL**) = arg.pboolVal;
+            break;
+        case 'B':
+            if (arg.vt != VT_BOOL) {
+                result = DISP_E_TYPEMISMATCH;
+                break;
+            }
+            *va_arg(out, VARIANT_BOOL*) = arg.boolVal;
+            break;
+        default:
+            result = E_FAIL;
+        }
+    }
+    va_end(out);
+    return result;
+}
+
+WorkbookEventSink::~WorkbookEventSink() { Unadvise(); }
+
+namespace {
+
+struct TraceOnly {
+    DISPID id;
+    const char* format;
+    const wchar_t* trace;
+};
+
+// Events the session only traces.
+constexpr TraceOnly kTraced[] = {
+    {0x2AA, "", L"Wb::Open\n"},
+    {0x60B, "Bb", L"Wb::BeforeSave\n"},
+    {0x60D, "b", L"Wb::BeforePrint\n"},
+    {0x60E, "d", L"Wb::NewSheet\n"},
+    {0x610, "", L"Wb::AddinInstall\n"},
+    {0x611, "", L"Wb::AddinUninstall\n"},
+    {0x612, "d", L"Wb::WindowResize\n"},
+    {0x614, "d", L"Wb::WindowActivate\n"},
+    {0x615, "d", L"Wb::WindowDeactivate\n"},
+    {0x616, "dd", L"Wb::SheetSelectionChange\n"},
+    {0x617, "ddb", L"Wb::SheetBeforeDoubleClick\n"},
+    {0x618, "ddb", L"Wb::SheetBeforeRightClick\n"},
+    {0x619, "d", L"Wb::SheetActivate\n"},
+    {0x61A, "d", L"Wb::SheetDeactivate\n"},
+    {0x61B, "d", L"Wb::SheetCalculate\n"},
+    {0x61C, "dd", L"Wb::SheetChange\n"},
+};
+
+// Unpacks a traced event's arguments by its format; what it unpacked is released.
+HRESULT UnpackTraced(const DISPPARAMS* params, const char* format) {
+    IDispatch* objects[2] = {};
+    VARIANT_BOOL* flag = nullptr;
+    VARIANT_BOOL value = VARIANT_FALSE;
+    HRESULT hr;
+    if (std::strcmp(format, "") == 0)
+        hr = UnpackEventArgs(params, format);
+    else if (std::strcmp(format, "b") == 0)
+        hr = UnpackEventArgs(params, format, &flag);
+    else if (std::strcmp(format, "Bb") == 0)
+        hr = UnpackEventArgs(params, format, &value, &flag);
+    else if (std::strcmp(format, "d") == 0)
+        hr = UnpackEventArgs(params, format, &objects[0]);
+    else if (std::strcmp(format, "dd") == 0)
+        hr = UnpackEventArgs(params, format, &objects[0], &objects[1]);
+    else
+        hr = UnpackEventArgs(params, format, &objects[0], &objects[1], &flag);
+    for (IDispatch* object : objects)
+        if (object) object->Release();
+    return hr;
+}
+
+#ifdef SHEETLNK_LEGACY
+// The host calls of the close confirmation under the host's error handler.
+// Only trivially destructible locals live here: a host error comes back
+// through the saved context. Returns false when it did.
+bool ConfirmCloseGuarded(int port, VARIANT_BOOL* cancel) {
+    static std::jmp_buf context;
+    static volatile int installation = 0;
+    if (setjmp(context) != 0) {
+        ERROR_cancel_handler(installation);
+        return false;
+    }
+    installation = ERROR_set_handler(ERROR__default_handler, &context);
+    SPRD_confirm_callback_t confirm = nullptr;
+    SPRD_get_exit_callbacks(port, &confirm, nullptr);
+    if (confirm) {
+        const int response = confirm(port);
+        if (response == 2)
+            *cancel = VARIANT_TRUE;
+        else
+            SPRD_set_confirmation_response(port, response);
+    }
+    ERROR_cancel_handler(installation);
+    return true;
+}
+#endif
+
+}  // namespace
+
+HRESULT WorkbookEventSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+    try {
+        switch (member) {
+        case 0x130: {
+            const HRESULT hr = UnpackEventArgs(params, "");
+            if (SUCCEEDED(hr)) OnActivate();
+            return hr;
+        }
+        case 0x5FA: {
+            const HRESULT hr = UnpackEventArgs(params, "");
+            if (SUCCEEDED(hr)) OnDeactivate();
+            return hr;
+        }
+        case 0x60A: {
+            VARIANT_BOOL* cancel = nullptr;
+            const HRESULT hr = UnpackEventArgs(params, "b", &cancel);
+            if (SUCCEEDED(hr)) OnBeforeClose(cancel);
+            return hr;
+        }
+        default:
+            break;
+        }
+        for (const TraceOnly& event : kTraced) {
+            if (event.id != member) continue;
+            const HRESULT hr = UnpackTraced(params, event.format);
+            if (SUCCEEDED(hr)) OutputDebugStringW(event.trace);
+            return hr;
+        }
+        wchar_t trace[64];
+        std::swprintf(trace, std::size(trace), L"Unknown Event %d\n", static_cast<int>(member));
+        OutputDebugStringW(trace);
+        return S_OK;
+    } catch (const platform::ComError& error) {
+        return error.Error();
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+void WorkbookEventSink::OnActivate() {
+    OutputDebugStringW(L"Wb::Activate\n");
+    if (context_) context_->OnWorkbookActivate();
+}
+
+void WorkbookEventSink::OnDeactivate() {
+    OutputDebugStringW(L"Wb::Deactivate\n");
+    if (context_) context_->OnWorkbookDeactivate();
+}
+
+void WorkbookEventSink::OnBeforeClose(VARIANT_BOOL* cancel) {
+    OutputDebugStringW(L"Wb::BeforeClose\n");
+    if (!context_) return;
+    const int port = context_->port;
+#ifdef SHEETLNK_LEGACY
+    if (!ConfirmCloseGuarded(port, cancel)) {
+        SPRD_set_confirmation_response(port, 3);
+        ERROR_lprintf("Error getting confirmation response\n");
+    }
+#else
+    try {
+        SPRD_confirm_callback_t confirm = nullptr;
+        SPRD_get_exit_callbacks(port, &confirm, nullptr);
+        context_->workbookOpen = false;
+        if (confirm) {
+            const int response = confirm(port);
+            if (response == 2) {
+                *cancel = VARIANT_TRUE;
+                context_->workbookOpen = true;
+            } else {
+                SPRD_set_confirmation_response(port, response);
+            }
+        }
+    } catch (const std::exception& caught) {
+        TMZ::Error::Severe severe;
+        const auto* own = dynamic_cast<const TMZ::Error::Exception*>(&caught);
+        const TMZ::Error::Exception& error = own ? *own : TMZ::Error::Severe::Convert(caught);
+        error.Locate(XL_WORKBOOK_EVENT_SINK_TAG, __LINE__, 0);
+        SPRD_set_confirmation_response(port, 3);
+        ERROR_lprintf("Error getting confirmation response\n");
+        error.Report(0);
+    }
+#endif
+}

@@ -1,0 +1,170 @@
+#include "XLContext.h"
+
+#include "ExcelDispids.h"
+#include "HostMemory.h"
+#include "hostapi/hostsys.h"
+#include "platform/dispatch_call.h"
+
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+int g_contextCount = 0;
+
+constexpr wchar_t kRunFunctionInterfaceMacro[] = L"QVSetFunctionInterface";
+
+// Application.Run(macro, object, 29 missing arguments).
+void RunWithObject(IDispatch* application, const wchar_t* macro, IDispatch* object) {
+    VARIANT args[31];
+    const Variant name(macro);
+    Variant dispatch;
+    dispatch.vt = VT_DISPATCH;
+    dispatch.pdispVal = object;
+    if (object) object->AddRef();
+    const Variant missing = Variant::Missing();
+    args[0] = name;
+    args[1] = dispatch;
+    for (int i = 2; i < 31; ++i) args[i] = missing;
+    platform::Invoke(application, xl::kRun, DISPATCH_METHOD, args, 31);
+}
+
+ComPtr<IOleObject> OleObjectOf(const ComPtr<IDispatch>& workbook) { return workbook.query_or_throw<IOleObject>(); }
+
+}  // namespace
+
+int XL__live_session_count() { return g_contextCount; }
+
+XLContext::XLContext() { workbookSink.SetContext(this); }
+
+XLContext::~XLContext() {
+    if (!workingFile.empty() && !keepWorkingFile) DeleteFileW(workingFile.c_str());
+    functions.reset();
+    clientSite.reset();
+    sheetStorage.reset();
+    rootStorage.reset();
+    application.reset();
+    workbook.reset();
+}
+
+void XLContext::IncrementContextCount() {
+    if (counted_) return;
+#ifndef SHEETLNK_LEGACY
+    ++g_contextCount;
+#endif
+    counted_ = true;
+}
+
+void XLContext::Close() {
+    workbookSink.Unadvise();
+    if (workbook) {
+        ComPtr<IOleObject> object = OleObjectOf(workbook);
+        object->Unadvise(adviseCookie);
+        object->Close(OLECLOSE_NOSAVE);
+        workbook.reset();
+    }
+    Shutdown();
+}
+
+void XLContext::Shutdown() {
+    if (!rootStorage) return;
+    if (shutdownCallback) shutdownCallback();
+    workbookSink.Unadvise();
+    if (workbook) OleObjectOf(workbook)->Unadvise(adviseCookie);
+#ifdef SHEETLNK_LEGACY
+    // A context that was never counted (a secondary one) never quits Excel.
+    if (application && startedExcel && counted_) {
+        platform::Call(application.get(), xl::kQuit);
+        CLSID clsid;
+        if (SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &clsid))) {
+            ComPtr<IUnknown> running;
+            GetActiveObject(clsid, nullptr, running.put());
+        }
+    }
+    functions.reset();
+    sheetStorage.reset();
+    clientSite.reset();
+    workbook.reset();
+    application.reset();
+    rootStorage.reset();
+#else
+    functions.reset();
+    sheetStorage.reset();
+    clientSite.reset();
+    workbook.reset();
+    rootStorage.reset();
+    // The count changes exactly once, before any Excel call that may fail;
+    // only the last counted session, and only if it started Excel, quits it.
+    const bool last_live_session = counted_ && g_contextCount == 1;
+    if (counted_) {
+        --g_contextCount;
+        counted_ = false;
+    }
+    if (application && startedExcel && last_live_session) QuitExcel();
+#endif
+}
+
+void XLContext::QuitExcel() {
+    Variant hwnd_value;
+    HWND excel_window = nullptr;
+    if (SUCCEEDED(XL__ask_application_hwnd(application.get(), hwnd_value.put())) &&
+        SUCCEEDED(VariantChangeType(&hwnd_value, &hwnd_value, 0, VT_I4)))
+        excel_window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(hwnd_value.lVal));
+
+    IDispatch* app = application.get();
+    platform::Put(app, platform::IdOfName(app, L"Visible"), false);
+    platform::Put(app, xl::kDisplayAlerts, false);
+    platform::Call(app, xl::kQuit);
+    application.reset();
+
+    Sleep(1000);
+    HWND window = FindWindowW(L"XLMAIN", nullptr);
+    if (!window || !excel_window || !IsWindow(window) || !IsWindow(excel_window) || window != excel_window) return;
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    if (process_id == 0) return;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, process_id);
+    if (!process) return;
+    ERROR_lprintf("SHEETLNK: terminating Excel process %u\n", static_cast<unsigned>(process_id));
+    TerminateProcess(process, 0);
+    CloseHandle(process);
+}
+
+void XLContext::OnWorkbookActivate() {
+    if (!workbook) platform::ThrowComError(E_POINTER);
+    platform::Dispatch app = platform::GetDispatch(workbook.get(), xl::kApplication);
+    RunWithObject(app.get(), kRunFunctionInterfaceMacro, functions.get());
+}
+
+void XLContext::OnWorkbookDeactivate() {
+#ifdef SHEETLNK_LEGACY
+    if (!workbook) platform::ThrowComError(E_POINTER);
+    platform::Dispatch app = platform::GetDispatch(workbook.get(), xl::kApplication);
+    RunWithObject(app.get(), kRunFunctionInterfaceMacro, nullptr);
+#else
+    if (!application) return;
+    RunWithObject(application.get(), kRunFunctionInterfaceMacro, nullptr);
+#endif
+}
+
+wchar_t* XL__to_wide(const char* text) {
+    if (!text) text = "";
+    const int chars = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (chars <= 0) return nullptr;
+    auto* wide = static_cast<wchar_t*>(g_hostAlloc(static_cast<std::size_t>(chars) * 2));
+    if (!wide) return nullptr;
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide, chars);
+    return wide;
+}
+
+HRESULT XL__ask_application_hwnd(IDispatch* application, VARIANT* result) {
+    if (!application) return 87;
+    wchar_t* name = XL__to_wide("hwnd");
+    if (!name) return E_OUTOFMEMORY;
+    DISPID id = DISPID_UNKNOWN;
+    const HRESULT lookup = application->GetIDsOfNames(IID_NULL, &name, 1, 0x400, &id);
+    g_hostFree(name);
+    if (FAILED(lookup)) return lookup;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    return application->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYGET, &none, result, nullptr, nullptr);
+}

@@ -1,0 +1,419 @@
+// Number formats: the text composed for each host code from Excel's
+// International settings, the classification of a text back into a code and a
+// digit count, and the block the text is handed out in.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bridge/HostMemory.h"
+#include "bridge/NumberFormats.h"
+#include "platform/com_error.h"
+#include "international_application.h"
+
+using testing_util::InternationalApplication;
+
+namespace {
+
+// International indexes, by their names in Excel's object model.
+constexpr int DEC = 3, THOU = 4, DSEP = 17, TSEP = 18, Y = 19, M = 20, D = 21, H = 22, N = 23, S = 24, CUR = 25,
+              GENERAL = 26, ORDER = 32;
+
+// A host allocator that puts a guard after every block, so that a write past
+// the end is seen when the block is freed.
+struct GuardedHeap {
+    static constexpr std::size_t kGuard = 64;
+    static constexpr unsigned char kPattern = 0xA5;
+    static inline std::map<void*, std::size_t> live;
+    static inline std::size_t last_size = 0;
+    static inline int overruns = 0;
+    static inline bool fail_next = false;
+
+    static void* Alloc(std::size_t size) {
+        last_size = size;
+        if (fail_next) {
+            fail_next = false;
+            return nullptr;
+        }
+        auto* block = static_cast<unsigned char*>(std::malloc(size + kGuard));
+        std::memset(block, kPattern, size + kGuard);
+        live[block] = size;
+        return block;
+    }
+    static void Free(void* block) {
+        const auto found = live.find(block);
+        ASSERT_NE(found, live.end()) << "freed a block the heap did not hand out";
+        const auto* guard = static_cast<unsigned char*>(block) + found->second;
+        for (std::size_t i = 0; i < kGuard; ++i) {
+            if (guard[i] != kPattern) {
+                ++overruns;
+                break;
+            }
+        }
+        live.erase(found);
+        std::free(block);
+    }
+};
+
+class NumberFormats : public testing::Test {
+protected:
+    void SetUp() override {
+        GuardedHeap::live.clear();
+        GuardedHeap::overruns = 0;
+        GuardedHeap::fail_next = false;
+        XL_set_memory_callbacks(GuardedHeap::Alloc, GuardedHeap::Free);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(GuardedHeap::live.empty()) << "a block was not freed";
+        EXPECT_EQ(GuardedHeap::overruns, 0) << "a block was written past its end";
+    }
+
+    // The text built into a 100-byte host block, which is then freed.
+    static std::wstring Build(InternationalApplication& excel, int code, int digits) {
+        wchar_t* block = nullptr;
+        XL__build_number_format_for(&excel, code, digits, &block);
+        EXPECT_EQ(GuardedHeap::last_size, 100u);
+        if (!block) {
+            ADD_FAILURE() << "no block";
+            return {};
+        }
+        EXPECT_LT(wcsnlen(block, 50), 50u) << "the text is not terminated inside the block";
+        std::wstring text(block, wcsnlen(block, 50));
+        g_hostFree(block);
+        return text;
+    }
+
+    struct Parsed {
+        int code;
+        int digits;
+        bool operator==(const Parsed&) const = default;
+    };
+    static Parsed Parse(InternationalApplication& excel, const std::wstring& text) {
+        Parsed result{-7, -7};
+        XL__parse_number_format_for(&excel, platform::Bstr(text), &result.code, &result.digits);
+        return result;
+    }
+};
+
+struct BuildCase {
+    int code;
+    int digits;
+    const wchar_t* text;
+};
+
+void ExpectBuilds(InternationalApplication& excel, const std::vector<BuildCase>& cases,
+                  std::wstring (*build)(InternationalApplication&, int, int)) {
+    for (const BuildCase& c : cases) {
+        EXPECT_EQ(build(excel, c.code, c.digits), c.text) << "code " << c.code << ", digits " << c.digits;
+    }
+    EXPECT_EQ(excel.ExtraReferences(), 0u);
+}
+
+// Every code: the texts of English (United States).
+const std::vector<BuildCase> kEnglishTexts = {
+    {1, 2, L"##0.00E+0"},  {1, 0, L"##0.E+0"},    {2, 3, L"0.000"},       {2, 0, L"0."},
+    {3, 2, L"General"},    {4, 0, L"$#,##0.00"},  {4, 5, L"$#,##0.00"},   {5, 2, L"#,##0.00"},
+    {5, 0, L"#,##0."},     {6, 2, L"General"},    {7, 4, L"0"},           {8, 2, L"dd-mmm-yy"},
+    {9, 2, L"dd-mmm"},     {10, 2, L"mmm-yy"},    {11, 2, L"mm/dd/yy"},   {12, 2, L"General"},
+    {13, 2, L"hh:mm:ss"},  {14, 1, L"0.0%"},      {14, 0, L"0.%"},        {15, 2, L"General"},
+    {16, 2, L"yy-mm-dd"},  {17, 2, L"dd.mm.yy"},  {18, 2, L"hh:mm"},      {19, 2, L"0/0"},
+    {20, 1, L"$#,##0.00"}, {21, 9, L"$#,##0.00"}, {22, 2, L"yyyy-mm-dd"},
+    // Outside the table: General.
+    {0, 2, L"General"},    {23, 2, L"General"},   {24, 2, L"General"},    {25, 2, L"General"},
+    {-1, 2, L"General"},   {INT_MAX, 2, L"General"}, {INT_MIN, 2, L"General"},
+};
+
+// German (Germany): comma and point swapped, the euro, T-M-J letters, day
+// before month, and Standard for General.
+const std::vector<BuildCase> kGermanTexts = {
+    {1, 2, L"##0,00E+0"},        {2, 3, L"0,000"},        {2, 0, L"0,"},         {3, 2, L"Standard"},
+    {4, 0, L"\u20ac#.##0,00"},   {5, 2, L"#.##0,00"},     {6, 2, L"Standard"},   {7, 2, L"0"},
+    {8, 2, L"TT-MMM-JJ"},        {9, 2, L"TT-MMM"},       {10, 2, L"MMM-JJ"},    {11, 2, L"TT.MM.JJ"},
+    {12, 2, L"Standard"},        {13, 2, L"hh:mm:ss"},    {14, 1, L"0,0%"},      {15, 2, L"Standard"},
+    {16, 2, L"JJ-MM-TT"},        {17, 2, L"TT.MM.JJ"},    {18, 2, L"hh:mm"},     {19, 2, L"0/0"},
+    {20, 2, L"\u20ac#.##0,00"},  {21, 2, L"\u20ac#.##0,00"}, {22, 2, L"JJJJ-MM-TT"},
+    {0, 2, L"Standard"},         {23, 2, L"Standard"},    {24, 2, L"Standard"},  {-5, 2, L"Standard"},
+};
+
+// Japanese: year first, the yen, and a General name that is not ASCII.
+const std::vector<BuildCase> kJapaneseTexts = {
+    {3, 2, L"G/\u6a19\u6e96"}, {4, 2, L"\u00a5#,##0.00"}, {11, 2, L"yy/mm/dd"}, {8, 2, L"dd-mmm-yy"},
+    {2, 2, L"0.00"},
+};
+
+}  // namespace
+
+TEST_F(NumberFormats, EveryCodeInEnglishUnitedStates) {
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    ExpectBuilds(excel, kEnglishTexts, Build);
+}
+
+TEST_F(NumberFormats, EveryCodeInGerman) {
+    InternationalApplication excel(testing_util::GermanGermany());
+    ExpectBuilds(excel, kGermanTexts, Build);
+}
+
+TEST_F(NumberFormats, JapaneseYearFirstAndItsOwnNames) {
+    InternationalApplication excel(testing_util::Japanese());
+    ExpectBuilds(excel, kJapaneseTexts, Build);
+}
+
+TEST_F(NumberFormats, ShortDateFollowsTheDateOrderAndSeparator) {
+    const struct {
+        int order;
+        const wchar_t* separator;
+        const wchar_t* text;
+    } cases[] = {
+        {0, L"/", L"mm/dd/yy"}, {1, L"/", L"dd/mm/yy"}, {2, L"/", L"yy/mm/dd"},
+        {0, L"-", L"mm-dd-yy"}, {1, L".", L"dd.mm.yy"}, {2, L".", L"yy.mm.dd"},
+    };
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    for (const auto& c : cases) {
+        excel.Set(ORDER, c.order);
+        excel.Set(DSEP, c.separator);
+        EXPECT_EQ(Build(excel, 11, 2), c.text) << c.order << " " << c.separator;
+    }
+}
+
+TEST_F(NumberFormats, OnlyTheShortDateUsesTheDateSeparatorAndOnlyTimesTheTimeSeparator) {
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    excel.Set(DSEP, L"#");
+    excel.Set(TSEP, L"_");
+    const std::vector<BuildCase> cases = {
+        {8, 0, L"dd-mmm-yy"}, {9, 0, L"dd-mmm"},   {10, 0, L"mmm-yy"},    {11, 0, L"mm#dd#yy"},
+        {16, 0, L"yy-mm-dd"}, {17, 0, L"dd.mm.yy"}, {22, 0, L"yyyy-mm-dd"}, {13, 0, L"hh_mm_ss"},
+        {18, 0, L"hh_mm"},
+    };
+    ExpectBuilds(excel, cases, Build);
+}
+
+TEST_F(NumberFormats, DigitsAppendUpToFifteenZerosAndANegativeCountAppendsAll) {
+    const std::wstring fifteen(15, L'0');
+    const struct {
+        int digits;
+        std::size_t zeros;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 7}, {14, 14}, {15, 15}, {16, 15}, {40, 15},
+                 {INT_MAX, 15}, {-1, 15}, {-40, 15}, {INT_MIN, 15}};
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    for (const auto& c : cases) {
+        const std::wstring z = fifteen.substr(0, c.zeros);
+        EXPECT_EQ(Build(excel, 2, c.digits), L"0." + z) << c.digits;
+        EXPECT_EQ(Build(excel, 1, c.digits), L"##0." + z + L"E+0") << c.digits;
+        EXPECT_EQ(Build(excel, 5, c.digits), L"#,##0." + z) << c.digits;
+        EXPECT_EQ(Build(excel, 14, c.digits), L"0." + z + L"%") << c.digits;
+        EXPECT_EQ(Build(excel, 4, c.digits), L"$#,##0.00") << c.digits;
+    }
+}
+
+TEST_F(NumberFormats, BuildReadsTheSettingsItsCodeNeeds) {
+    const std::vector<int> date_time = {DEC, THOU, D, M, Y, H, N, S};
+    auto with = [](std::vector<int> reads, std::initializer_list<int> more) {
+        reads.insert(reads.end(), more);
+        return reads;
+    };
+    const struct {
+        int code;
+        std::vector<int> reads;
+    } cases[] = {
+        {1, {DEC, THOU}},          {2, {DEC, THOU}},          {3, {DEC, THOU, GENERAL}},
+        {4, {DEC, THOU, CUR}},     {5, {DEC, THOU}},          {6, {DEC, THOU, GENERAL}},
+        {7, {DEC, THOU}},          {8, date_time},            {9, date_time},
+        {10, date_time},           {11, with(date_time, {DSEP, ORDER})},
+        {12, {DEC, THOU, GENERAL}}, {13, with(date_time, {TSEP})},
+        {14, {DEC, THOU}},         {15, {DEC, THOU, GENERAL}}, {16, date_time},
+        {17, date_time},           {18, with(date_time, {TSEP})},
+        {19, {DEC, THOU}},         {20, {DEC, THOU, CUR}},    {21, {DEC, THOU, CUR}},
+        {22, date_time},           {0, {DEC, THOU, GENERAL}}, {23, {DEC, THOU, GENERAL}},
+        {24, {DEC, THOU, GENERAL}}, {-1, {DEC, THOU, GENERAL}},
+    };
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    for (const auto& c : cases) {
+        excel.ClearReads();
+        Build(excel, c.code, 2);
+        EXPECT_EQ(excel.Reads(), c.reads) << "code " << c.code;
+    }
+}
+
+TEST_F(NumberFormats, ParseClassifiesByTheEnglishSettings) {
+    const struct {
+        const wchar_t* text;
+        Parsed parsed;
+        std::vector<int> reads;
+    } cases[] = {
+        {L"General", {3, 0}, {GENERAL}},
+        {L"dd-mmm-yy", {24, 0}, {GENERAL}},
+        {L"", {24, 0}, {GENERAL}},
+        {L"general", {24, 0}, {GENERAL}},
+        {L"@", {24, 0}, {GENERAL}},
+        {L"0.000", {2, 3}, {GENERAL, CUR, DEC}},
+        {L"$#,##0.00", {4, 2}, {GENERAL, CUR, DEC}},
+        {L"##0.00E+0", {1, 2}, {GENERAL, CUR, DEC}},
+        {L"0.0%", {2, 1}, {GENERAL, CUR, DEC}},
+        {L"#,##0.00", {2, 2}, {GENERAL, CUR, DEC}},
+        {L"0", {2, 0}, {GENERAL, CUR, DEC}},
+        {L"0/0", {2, 0}, {GENERAL, CUR, DEC}},
+        {L"0.", {2, 0}, {GENERAL, CUR, DEC}},
+        {L"$0.00E+0", {1, 2}, {GENERAL, CUR, DEC}},
+        {L"0.00E-0", {2, 2}, {GENERAL, CUR, DEC}},
+        {L"0.0#0", {2, 1}, {GENERAL, CUR, DEC}},
+        {L"0.00;(0.000)", {2, 2}, {GENERAL, CUR, DEC}},
+        {L"0.000000000000000000", {2, 18}, {GENERAL, CUR, DEC}},
+        {L"yyyy-mm-dd hh:mm:00", {2, 0}, {GENERAL, CUR, DEC}},
+    };
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    for (const auto& c : cases) {
+        excel.ClearReads();
+        EXPECT_EQ(Parse(excel, c.text), c.parsed) << '"' << c.text << '"';
+        EXPECT_EQ(excel.Reads(), c.reads) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(excel.ExtraReferences(), 0u);
+}
+
+TEST_F(NumberFormats, ParseUsesTheLocalSymbolsNotTheTextsOwn) {
+    const struct {
+        const wchar_t* text;
+        Parsed parsed;
+    } cases[] = {
+        {L"Standard", {3, 0}},
+        {L"General", {24, 0}},           // English name of General: no 0 in it
+        {L"0,000", {2, 3}},
+        {L"0.000", {2, 0}},              // the English point is no separator here
+        {L"\u20ac#.##0,00", {4, 2}},
+        {L"$#,##0.00", {2, 0}},          // the dollar is no currency here; the comma is the separator
+        {L"##0,00E+0", {1, 2}},
+        {L"\u20ac0,0E+0", {1, 1}},
+        {L"TT.MM.JJ", {24, 0}},
+    };
+    InternationalApplication excel(testing_util::GermanGermany());
+    for (const auto& c : cases) {
+        EXPECT_EQ(Parse(excel, c.text), c.parsed) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(NumberFormats, BuiltTextsParseBackAsTheirCodeClassifies) {
+    // code -> what its text parses as; -1 as digits: the digits built with.
+    const struct {
+        int code;
+        int parsed_code;
+        int parsed_digits;
+    } classes[] = {
+        {1, 1, -1},  {2, 2, -1},  {3, 3, 0},   {4, 4, 2},   {5, 2, -1},   {6, 3, 0},   {7, 2, 0},
+        {8, 24, 0},  {9, 24, 0},  {10, 24, 0}, {11, 24, 0}, {12, 3, 0},   {13, 24, 0}, {14, 2, -1},
+        {15, 3, 0},  {16, 24, 0}, {17, 24, 0}, {18, 24, 0}, {19, 2, 0},   {20, 4, 2},  {21, 4, 2},
+        {22, 24, 0}, {0, 3, 0},   {23, 3, 0},  {24, 3, 0},  {-1, 3, 0},
+    };
+    const testing_util::InternationalSettings locales[] = {
+        testing_util::EnglishUnitedStates(), testing_util::GermanGermany(), testing_util::Japanese()};
+    for (const auto& locale : locales) {
+        InternationalApplication excel(locale);
+        for (const auto& c : classes) {
+            for (const int digits : {0, 2, 15}) {
+                const std::wstring text = Build(excel, c.code, digits);
+                const Parsed expected{c.parsed_code, c.parsed_digits < 0 ? digits : c.parsed_digits};
+                EXPECT_EQ(Parse(excel, text), expected)
+                    << "code " << c.code << ", digits " << digits << ", text " << text;
+            }
+        }
+    }
+}
+
+TEST_F(NumberFormats, SettingsTooLongForTheBlockAreCutToFit) {
+    auto xs = [](std::size_t n) { return std::wstring(n, L'X'); };
+    const struct {
+        int index;
+        std::wstring setting;
+        int code;
+        int digits;
+        std::wstring full;  // the text the code composes when nothing limits it
+    } cases[] = {
+        {CUR, xs(120), 4, 2, xs(120) + L"#,##0.00"},
+        {GENERAL, xs(120), 3, 2, xs(120)},
+        {DEC, xs(30), 1, 15, L"##0" + xs(30) + L"000000000000000E+0"},
+        {THOU, xs(40), 5, 15, L"#" + xs(40) + L"##0.000000000000000"},
+        {DSEP, xs(30), 11, 0, L"mm" + xs(30) + L"dd" + xs(30) + L"yy"},
+        {TSEP, xs(25), 13, 0, L"hh" + xs(25) + L"mm" + xs(25) + L"ss"},
+        {D, xs(25), 22, 0, L"yyyy-mm-" + xs(50)},
+    };
+    for (const auto& c : cases) {
+        InternationalApplication excel(testing_util::EnglishUnitedStates());
+        excel.Set(c.index, c.setting.c_str());
+        ASSERT_GT(c.full.size(), 49u);
+        EXPECT_EQ(Build(excel, c.code, c.digits), c.full.substr(0, 49)) << "code " << c.code;
+    }
+}
+
+TEST_F(NumberFormats, AnUnknownDateOrderLeavesAnEmptyTerminatedText) {
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    for (const int order : {3, -1, 100, INT_MIN}) {
+        excel.Set(ORDER, order);
+        EXPECT_EQ(Build(excel, 11, 2), L"") << order;
+    }
+}
+
+TEST_F(NumberFormats, AFailedReadRaisesTheComErrorAndLeavesATerminatedBlock) {
+    const struct {
+        int code;
+        int failing_index;
+        std::vector<int> reads;
+    } cases[] = {
+        {2, DEC, {DEC}},
+        {4, CUR, {DEC, THOU, CUR}},
+        {8, Y, {DEC, THOU, D, M, Y}},
+        {11, ORDER, {DEC, THOU, D, M, Y, H, N, S, DSEP, ORDER}},
+        {3, GENERAL, {DEC, THOU, GENERAL}},
+    };
+    for (const auto& c : cases) {
+        InternationalApplication excel(testing_util::EnglishUnitedStates());
+        excel.FailAt(c.failing_index, static_cast<HRESULT>(0x800A03EC));
+        wchar_t* block = nullptr;
+        try {
+            XL__build_number_format_for(&excel, c.code, 2, &block);
+            ADD_FAILURE() << "no error for code " << c.code;
+        } catch (const platform::ComError& error) {
+            EXPECT_EQ(error.Error(), static_cast<HRESULT>(0x800A03EC));
+            EXPECT_EQ(error.Description(), L"International failed");
+        }
+        ASSERT_NE(block, nullptr) << "the block is the caller's before any read";
+        EXPECT_LT(wcsnlen(block, 50), 50u);
+        g_hostFree(block);
+        EXPECT_EQ(excel.Reads(), c.reads) << "code " << c.code;
+        EXPECT_EQ(excel.ExtraReferences(), 0u);
+    }
+}
+
+TEST_F(NumberFormats, ParseRaisesAFailedRead) {
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    excel.FailAt(CUR, E_FAIL);
+    int code = -7, digits = -7;
+    EXPECT_THROW(XL__parse_number_format_for(&excel, platform::Bstr(L"0.00"), &code, &digits), platform::ComError);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(digits, 0);
+}
+
+TEST_F(NumberFormats, NoBlockFromTheHostIsAnAllocationFailureBeforeAnyRead) {
+    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    GuardedHeap::fail_next = true;
+    wchar_t* block = reinterpret_cast<wchar_t*>(&excel);
+    EXPECT_THROW(XL__build_number_format_for(&excel, 2, 2, &block), std::bad_alloc);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_TRUE(excel.Reads().empty());
+}
+
+TEST_F(NumberFormats, WithoutAnApplicationEveryReadFails) {
+    wchar_t* block = nullptr;
+    try {
+        XL__build_number_format_for(nullptr, 2, 2, &block);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::ComError& error) {
+        EXPECT_EQ(error.Error(), E_POINTER);
+    }
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, L"");
+    g_hostFree(block);
+}
