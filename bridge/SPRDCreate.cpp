@@ -8,19 +8,12 @@
 #include "bridge/HostMemory.h"
 
 // Entries that later work replaces report nothing and return their failure value.
-int XL_start_application(XS_application_id_t, const char*, bool) { return -1430002; }
-int XL_quit(XLContext*) { return 0; }
-void XL_close_session(XLContext*) {}
-void XL_set_shutdown_callback(XLContext*, XL_shutdown_callback_t) {}
-int XL_is_open(XLContext*) { return 0; }
-void XL_shutdown(XLContext*) {}
 void XL_create_stub7() {}
 int XL_import_workbook(XLContext*, const char*) { return 0; }
 int XL_merge_workbook(XLContext*, int, const char*, int, int) { return 0; }
 int XL_export(XLContext*, int, const char*) { return 0; }
 int XL_merge_part_spreadsheet(XLContext*, const char*, int, int) { return 0; }
 int XL_merge_part_spreadsheet_as_text(XLContext*, const char*, int, int) { return 0; }
-bool XL_is_session_open(XLContext*) { return false; }
 
 namespace {
 

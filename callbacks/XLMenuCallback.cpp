@@ -1,5 +1,89 @@
 #include "XLMenuCallback.h"
 
+#include "AddinMacro.h"
+#include "HostCallGuard.h"
+#include "MenuMacroName.h"
+#include "XLMenuEvent.h"
+#include "bridge/ErrorReporting.h"
+#include "hostapi/hostsys.h"
 #include "module/init_order.h"
 
 SHEETLNK_INIT_PRIORITY(SHEETLNK_PRIORITY_MENU_POOL) XLMenuCallbackPool g_menuCallbackPool;
+
+namespace {
+
+// A click whose slot holds no callback: its menu item is gone or the pool was reset.
+void ReportBadCallback(std::int32_t number) {
+    MessageBoxW(nullptr, XL__menu_macro_name(number).get(), L"Bad Excel callback fired", MB_OK);
+}
+
+void ReportCallbackError() {
+    ERROR_lprintf("Caught error processing menu callback\n");
+    MessageBoxW(nullptr, L"Error processing menu callback", L"Error", MB_OK);
+}
+
+}  // namespace
+
+platform::Bstr XLMenuCallback::GetMacroName() const { return XL__menu_macro_name(number_); }
+
+void XLMenuCallback::Fire() const {
+    if (!callback_) {
+        ReportBadCallback(number_);
+        return;
+    }
+    struct Call {
+        XL_menu_callback_t callback;
+        std::int32_t data;
+        std::int32_t tag;
+        void operator()() const { callback(data, tag); }
+    };
+    XL__call_host_guarded(XL_FILE_TAG(XLMenuCallback), __LINE__, Call{callback_, data_, tag_}, ReportCallbackError);
+}
+
+XLMenuCallbackPool::XLMenuCallbackPool() noexcept {
+    for (int i = 0; i < kMenuCallbackCount; ++i) slots_[static_cast<std::size_t>(i)].SetIndex(i);
+}
+
+XLMenuCallback* XLMenuCallbackPool::Allocate(XL_menu_callback_t callback, std::int32_t data,
+                                             std::int32_t tag) noexcept {
+    for (XLMenuCallback& slot : slots_) {
+        if (!slot.GetCallback()) {
+            slot.Set(callback, data, tag);
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+void XLMenuCallbackPool::ResetAll() noexcept {
+    for (XLMenuCallback& slot : slots_) {
+        if (slot.GetCallback()) slot.Set(nullptr, -1, -1);
+    }
+}
+
+void XLMenuCallbackPool::Free(const platform::Bstr& macroName) {
+    // A null name equals no slot's name; otherwise equal lengths and units.
+    if (!macroName.get()) return;
+    for (XLMenuCallback& slot : slots_) {
+        if (!slot.GetCallback()) continue;
+        if (slot.GetMacroName().view() == macroName.view()) {
+            slot.Set(nullptr, -1, -1);
+            return;
+        }
+    }
+}
+
+void XLMenuCallbackPool::Fire(std::int32_t number) const {
+    // The number comes from Excel: only 0 to 199 name a slot.
+    if (number < 0 || number >= kMenuCallbackCount) {
+        ReportBadCallback(number);
+        return;
+    }
+    slots_[static_cast<std::size_t>(number)].Fire();
+}
+
+void XLMenuCallbackPool::SetEventSink(const platform::Dispatch& application) {
+    platform::Variant sink(static_cast<IDispatch*>(CXLMenuEvent::Create(*this).get()));
+    if (!application) platform::ThrowComError(E_POINTER);
+    XL__run_addin_macro(application.get(), "QVSetEventSink", sink);
+}

@@ -21,10 +21,14 @@ private:
 };
 
 // Implements the IDispatch part of the dual interface I. Derived classes give
-// the holder of I's type information.
+// the holder of I's type information. COM interfaces have no virtual
+// destructor (objects go through Release), hence the pragma.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <class I>
 class TypeInfoDispatch : public I {
 protected:
+    ~TypeInfoDispatch() = default;
     virtual TypeInfoHolder& DispatchTypeInfo() noexcept = 0;
 
 public:
@@ -53,5 +57,6 @@ public:
         return info->Invoke(static_cast<I*>(this), member, flags, params, result, excep, arg_err);
     }
 };
+#pragma GCC diagnostic pop
 
 }  // namespace platform

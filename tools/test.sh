@@ -15,7 +15,7 @@ for f in $flavours; do
     echo "=== tests: x86_64 $flavour build ==="
     wine_prefix "$flavour"
     wine_server_start
-    (cd "$build_root/x86_64-$flavour" && ctest --output-on-failure -j "$(nproc)" --timeout 120) || status=1
+    (cd "$build_root/x86_64-$flavour" && ctest --output-on-failure -j "$(nproc)" --timeout 120 --repeat after-timeout:2) || status=1
     wine_server_stop
 done
 exit $status

@@ -1,6 +1,7 @@
 // The stand-in host's shared state: a record of every call made into the host
 // libraries, and the answers a test scripts for them.
 #pragma once
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -53,6 +54,35 @@ struct HOSTSTATE_API HostState {
     std::map<std::string, std::string> environment;    // ENV_translate_variable
     WINDOW_SYS_screen_dimensions_s screen{};           // WINDOW_SYS_ask_screen_dimensions
     int part_units = 1;                                 // SPRD_get_part_units
+
+    // The evaluators behind the worksheet functions (SPRD_rfn_*, SPRD_geom_expr_eval).
+    // Each returns evaluator_results[its name], 0 when absent, and fills its
+    // outputs only when it returns 0. Texts are cut to the buffer sizes of the
+    // host's contract; record fields are filled as strncpy does (no terminator
+    // when the text fills the field). List nodes and grids come from SM_alloc.
+    std::map<std::string, int> evaluator_results;
+    std::array<double, 3> point{};                      // SPRD_rfn_point
+    std::string expression_type;                        // SPRD_rfn_exprval: type text
+    double expression_number = 0;                       //   the number (the legacy build's value)
+    std::string expression_value_text;                  //   value text
+    std::string expression_text;                        // SPRD_rfn_qvexpr
+    double arc_length = 0;                              // SPRD_rfn_arclen
+    double attribute_number = 0;                        // SPRD_rfn_qvattr
+    std::string attribute_text;
+    struct Component {
+        std::string name;
+        int count;
+    };
+    std::vector<Component> components;                  // SPRD_rfn_components
+    std::vector<std::array<std::string, 2>> attributes; // SPRD_rfn_allattr: title, value
+    std::vector<std::array<std::string, 4>> name_entries; // SPRD_rfn_qvnames
+    std::vector<std::array<double, 13>> curve_points;   // SPRD_rfn_evalcrv
+    // SPRD_rfn_evalsrf: the grid's origin and steps, and the value at row j, column k.
+    double surface_u_start = 0, surface_v_start = 0, surface_u_step = 1, surface_v_step = 1;
+    std::function<double(int j, int k)> surface_value;
+    std::array<double, 47> mass_properties{};           // SPRD_rfn_mass3d
+    int mass_status = 0;
+    double geometric_value = 0;                         // SPRD_geom_expr_eval
 
     // The modal loop: EVT_loop_enter pushes its context and runs loop_body;
     // EVT_loop_set_return_value ends the innermost loop.

@@ -6,6 +6,7 @@ namespace testing_host {
 namespace {
 
 HHOOK g_hook = nullptr;
+HWND g_current_box = nullptr;  // a box is recorded once, however often it is activated
 
 std::wstring WindowText(HWND window) {
     wchar_t text[1024] = {};
@@ -31,13 +32,15 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wparam, LPARAM lparam) {
         HWND box = reinterpret_cast<HWND>(wparam);
         wchar_t cls[16] = {};
         GetClassNameW(box, cls, 16);
-        if (lstrcmpW(cls, L"#32770") == 0) {
+        if (lstrcmpW(cls, L"#32770") == 0 && box != g_current_box) {
+            g_current_box = box;
             MessageBoxSeen seen{WindowText(box), {}};
             EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&seen.text));
             MessageBoxesSeen().push_back(seen);
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
     }
+    if (code == HCBT_DESTROYWND && reinterpret_cast<HWND>(wparam) == g_current_box) g_current_box = nullptr;
     return CallNextHookEx(g_hook, code, wparam, lparam);
 }
 

@@ -1,0 +1,90 @@
+// Interface 0: ending a session and the host's questions about it.
+#include <string>
+
+#include "ErrorReporting.h"
+#include "ExcelDispids.h"
+#include "SPRDCreate.h"
+#include "SPRDUtil.h"
+#include "XLContext.h"
+#include "platform/dispatch_call.h"
+
+using platform::Dispatch;
+
+namespace {
+
+#define XL_TAG XL_FILE_TAG(SPRDCreate)
+
+Dispatch WorksheetMenuBar(IDispatch* application) {
+    const Dispatch bars = platform::GetDispatch(application, platform::IdOfName(application, L"CommandBars"));
+    return platform::GetDispatch(bars.get(), xl::kItem, L"Worksheet Menu Bar");
+}
+
+// Resets the built-in controls the host relabelled and deletes the ones it
+// added: both carry a tag beginning with "TMZ".
+void RemoveHostControls(IDispatch* application) {
+#ifdef SHEETLNK_LEGACY
+    const Dispatch bar = WorksheetMenuBar(application);
+    platform::Call(bar.get(), platform::IdOfName(bar.get(), L"Reset"));
+#else
+    const Dispatch bar = WorksheetMenuBar(application);
+    const Dispatch controls = platform::GetDispatch(bar.get(), platform::IdOfName(bar.get(), L"Controls"));
+    const long count = platform::Get(controls.get(), xl::kCount).as_long();
+    long i = 1;
+    for (long visit = 0; visit < count; ++visit) {
+        const Dispatch control = platform::GetDispatch(controls.get(), xl::kItem, i);
+        const std::string tag = platform::Get(control.get(), platform::IdOfName(control.get(), L"Tag")).as_bstr().ToAnsi();
+        if (tag.compare(0, 3, "TMZ") != 0) {
+            ++i;
+        } else if (platform::Get(control.get(), platform::IdOfName(control.get(), L"BuiltIn")).as_bool()) {
+            platform::Call(control.get(), platform::IdOfName(control.get(), L"Reset"));
+            ++i;
+        } else {
+            platform::Call(control.get(), xl::kDelete, platform::Variant::Missing());
+        }
+    }
+#endif
+}
+
+void CloseAndDelete(XLContext* ctx) {
+    XL_VOID_ENTRY(XL_TAG) { ctx->Close(); } XL_END_ENTRY;
+    delete ctx;
+}
+
+}  // namespace
+
+int XL_quit(XLContext* ctx) {
+    OutputDebugStringW(L"XL_quit\n");
+    try {
+        XLExitLoop();
+#ifdef SHEETLNK_LEGACY
+        if (ctx->workbook) RemoveHostControls(ctx->application ? ctx->application.get()
+                                                                : platform::GetDispatch(ctx->workbook.get(), xl::kApplication).get());
+#else
+        if (ctx->application) RemoveHostControls(ctx->application.get());
+#endif
+        if (!ctx->loopStarted) ctx->Close();
+    } catch (...) {
+    }
+    return 0;
+}
+
+void XL_close_session(XLContext* ctx) {
+    if (ctx) CloseAndDelete(ctx);
+}
+
+void XL_set_shutdown_callback(XLContext* ctx, XL_shutdown_callback_t callback) { ctx->shutdownCallback = callback; }
+
+int XL_is_open(XLContext* ctx) {
+#ifdef SHEETLNK_LEGACY
+    return ctx->workbook ? 1 : 0;
+#else
+    return ctx->workbookOpen ? 1 : 0;
+#endif
+}
+
+void XL_shutdown(XLContext* ctx) {
+    OutputDebugStringW(L"XL_shutdown\n");
+    XL_close_session(ctx);
+}
+
+bool XL_is_session_open(XLContext* ctx) { return XL_is_open(ctx) != 0; }

@@ -1,0 +1,243 @@
+// Interface 0, slot 1: starting a spreadsheet session for a part.
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "AddinRegistration.h"
+#include "ExcelContainer.h"
+#include "ExcelDispids.h"
+#include "PartStorage.h"
+#include "SPRDCreate.h"
+#include "SessionStart.h"
+#include "XLContext.h"
+#include "callbacks/XLMenuCallback.h"
+#include "callbacks/XLQVFunctions.h"
+#include "hostapi/hostsheet.h"
+#include "hostapi/hostsys.h"
+#include "platform/dispatch_call.h"
+
+using platform::ComError;
+using platform::ComPtr;
+using platform::Dispatch;
+using platform::Variant;
+
+namespace {
+
+constexpr int XL_ERR_CREATE_STORAGE = 1430004;
+constexpr int XL_ERR_OPEN_STORAGE = 1430005;
+constexpr int XL_ERR_OLE_CREATE = 1430006;
+constexpr int XL_ERR_OLE_LOAD = 1430007;
+constexpr int XL_ERR_OLE_RUN = 1430011;
+constexpr int XL_ERR_WORKBOOK_EVENTS = 1430012;
+constexpr int XL_ERR_HOOK_UP = 1430013;
+
+constexpr CLSID CLSID_Worksheet = {0x00020820, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+void Raise(HRESULT hr) {
+    if (FAILED(hr)) platform::ThrowComError(hr);
+}
+
+#ifndef SHEETLNK_LEGACY
+// A failure of the first hand-over of the menu-event object: the add-in is
+// installed anew, once, before the second try.
+void ReinstallAddin(IDispatch* application) {
+    const Dispatch addins = platform::GetDispatch(application, platform::IdOfName(application, L"AddIns"));
+    const long count = platform::Get(addins.get(), xl::kCount).as_long();
+    for (long i = count; i >= 1; --i) {
+        const Dispatch addin = platform::GetDispatch(addins.get(), xl::kItem, i);
+        const std::string full_name =
+            platform::Get(addin.get(), platform::IdOfName(addin.get(), L"FullName")).as_bstr().ToAnsi();
+        if (full_name.find("qv.xla") == std::string::npos) continue;
+        TMZ::syslog << std::endl << "SHEETLNK: Hooking up addins." << std::endl;
+        const DISPID installed = platform::IdOfName(addin.get(), L"Installed");
+        platform::Put(addin.get(), installed, false);
+        platform::Put(addin.get(), installed, true);
+        break;
+    }
+}
+#endif
+
+void HandOverMenuEvents(XLContext& ctx) {
+#ifdef SHEETLNK_LEGACY
+    g_menuCallbackPool.SetEventSink(ctx.application);
+#else
+    try {
+        g_menuCallbackPool.SetEventSink(ctx.application);
+        return;
+    } catch (...) {
+    }
+    ReinstallAddin(ctx.application.get());
+    g_menuCallbackPool.SetEventSink(ctx.application);
+#endif
+}
+
+// Points the workbook's links to a "qv.xla" in some folder at the add-in's bare name.
+void RepointAddinLinks(IDispatch* workbook) {
+    Variant sources = platform::Get(workbook, platform::IdOfName(workbook, L"LinkSources"), Variant::Missing());
+    if (!(sources.vt & VT_ARRAY) || !sources.parray || SafeArrayGetDim(sources.parray) != 1) return;
+    LONG upper = 0;
+    if (FAILED(SafeArrayGetUBound(sources.parray, 1, &upper))) return;
+    const DISPID change_link = platform::IdOfName(workbook, L"ChangeLink");
+    for (LONG i = 1; i <= upper; ++i) {
+        Variant element;
+        if (FAILED(SafeArrayGetElement(sources.parray, &i, static_cast<VARIANT*>(&element)))) continue;
+        const platform::Bstr link = element.as_bstr();
+        // The whole name, however long it is.
+        const std::string text = link.ToAnsi();
+        if (text.find("qv.xla") == std::string::npos) continue;
+#ifdef SHEETLNK_LEGACY
+        platform::Call(workbook, change_link, Variant(link), Variant(L"qv.xla"), Variant(1L));
+#else
+        try {
+            platform::Call(workbook, change_link, Variant(link), Variant(L"qv.xla"), Variant(1L));
+        } catch (const ComError& error) {
+            ERROR_lprintf("%s: ChangeLink '%s' link failed with code %08x\n", "XL_start_application", text.c_str(),
+                          static_cast<unsigned>(error.Error()));
+        }
+#endif
+    }
+}
+
+}  // namespace
+
+void XL__reprotect_sheets(const Dispatch& workbook) {
+    const Dispatch application = platform::GetDispatch(workbook.get(), xl::kApplication);
+    const Dispatch worksheets = platform::GetDispatch(workbook.get(), xl::kWorksheets);
+    const long count = platform::Get(worksheets.get(), xl::kCount).as_long();
+    const Variant alerts = platform::Get(application.get(), xl::kDisplayAlerts);
+    platform::Put(application.get(), xl::kDisplayAlerts, false);
+    // Worksheets are visited through Worksheets, so chart sheets standing among
+    // them neither hide a worksheet nor take its place.
+    for (long i = 1; i <= count; ++i) {
+        const Dispatch sheet = platform::GetDispatch(worksheets.get(), xl::kItem, i);
+        if (!platform::Get(sheet.get(), xl::kProtectContents).as_bool()) continue;
+        Variant interface_only;
+        interface_only.vt = VT_I2;
+        interface_only.iVal = -1;
+        platform::Call(sheet.get(), platform::IdOfName(sheet.get(), L"Protect"), Variant::Missing(), Variant::Missing(),
+                       Variant::Missing(), Variant::Missing(), interface_only);
+    }
+    platform::Put(application.get(), xl::kDisplayAlerts, alerts);
+}
+
+int XL_start_application(XS_application_id_t app, const char* part_file, bool create_new) {
+    CLSID sheet_class;
+    if (FAILED(CLSIDFromProgID(L"Excel.Sheet", &sheet_class))) return -XL_start_excel_not_registered;
+    if (const int code = XL__register_addin(); code != 0) return -code;
+
+    auto context = std::make_unique<XLContext>();
+    XLContext* ctx = context.get();
+    ctx->port = SPRD_create_port(app, part_file, ctx);
+    ctx->menuPool = &g_menuCallbackPool;
+    g_menuCallbackPool.ResetAll();
+
+    ComPtr<IDispatch> running_excel;
+    {
+        CLSID excel_class;
+        ComPtr<IUnknown> running;
+        ctx->startedExcel = FAILED(CLSIDFromProgID(L"Excel.Application", &excel_class)) ||
+                            FAILED(GetActiveObject(excel_class, nullptr, running.put())) || !running;
+        if (running) running_excel = running.query<IDispatch>();
+    }
+
+    // A failed copy of the part file has a code of its own: it must never
+    // reach the host as 0, which is neither a port nor a failure code.
+    int code = XL_ERR_OPEN_STORAGE;
+    try {
+        const std::wstring part = platform::AnsiToWide(part_file);
+        ctx->workingFile = XL__create_working_file();
+        if (create_new) {
+            code = XL_ERR_CREATE_STORAGE;
+            Raise(StgCreateDocfile(ctx->workingFile.c_str(), XL_storage_create_mode, 0, ctx->rootStorage.put()));
+            Raise(ctx->rootStorage->CreateStorage(XL_sheet_storage_name, XL_storage_create_mode, 0, 0,
+                                                  ctx->sheetStorage.put()));
+        } else {
+            if (ctx->workingFile.empty() || !CopyFileW(part.c_str(), ctx->workingFile.c_str(), FALSE))
+                platform::ThrowComError(E_FAIL);
+            code = XL_ERR_OPEN_STORAGE;
+            Raise(StgOpenStorage(ctx->workingFile.c_str(), nullptr, XL_storage_open_mode, nullptr, 0,
+                                 ctx->rootStorage.put()));
+            Raise(ctx->rootStorage->OpenStorage(XL_sheet_storage_name, nullptr, XL_storage_open_mode, nullptr, 0,
+                                                ctx->sheetStorage.put()));
+        }
+
+        auto site = platform::MakeComObject<CExcelContainer, IOleClientSite>();
+        static_cast<CExcelContainer*>(site.get())->SetContext(ctx);
+        ctx->clientSite = site;
+
+        ComPtr<IOleObject> object;
+        HRESULT hr;
+        if (create_new) {
+            hr = OleCreate(sheet_class, IID_IOleObject, OLERENDER_NONE, nullptr, ctx->clientSite.get(),
+                           ctx->sheetStorage.get(), object.put_void());
+            code = XL_ERR_OLE_CREATE;
+        } else {
+#ifndef SHEETLNK_LEGACY
+            STATSTG stat{};
+            if (SUCCEEDED(ctx->sheetStorage->Stat(&stat, STATFLAG_NONAME)) && IsEqualCLSID(stat.clsid, CLSID_NULL)) {
+                const HRESULT set = ctx->sheetStorage->SetClass(CLSID_Worksheet);
+                ERROR_lprintf("%s: changed clsid of spreadsheet from CLSID_NULL to CLSID_Worksheet. (result = %d)\n",
+                              "XL_start_application", static_cast<int>(set));
+            }
+#endif
+            hr = OleLoad(ctx->sheetStorage.get(), IID_IOleObject, ctx->clientSite.get(), object.put_void());
+            code = XL_ERR_OLE_LOAD;
+        }
+        Raise(hr);
+        if (!object) platform::ThrowComError(E_POINTER);
+
+        ComPtr<IAdviseSink> advise_sink = ctx->clientSite.query<IAdviseSink>();
+        object->Advise(advise_sink.get(), &ctx->adviseCookie);
+
+        hr = OleRun(object.get());
+        if (FAILED(hr)) {
+            code = XL_ERR_OLE_RUN;
+            Raise(hr);
+        }
+#ifndef SHEETLNK_LEGACY
+        ctx->workbookOpen = true;
+#endif
+        ctx->workbook = object.query_or_throw<IDispatch>();
+
+        ctx->workbookSink.SetContext(ctx);
+        const auto events = object.query_or_throw<IConnectionPointContainer>();
+        hr = ctx->workbookSink.Advise(DIID_WorkbookEvents, events);
+        if (FAILED(hr)) {
+            code = XL_ERR_WORKBOOK_EVENTS;
+            Raise(hr);
+        }
+        ctx->application = platform::GetDispatch(ctx->workbook.get(), xl::kApplication);
+
+        code = XL_ERR_HOOK_UP;
+        HandOverMenuEvents(*ctx);
+        ctx->functions = CXLQVFunctions::Create().query_or_throw<IDispatch>();
+        ctx->OnWorkbookActivate();
+        ctx->IncrementContextCount();
+
+        code = 0;
+#ifndef SHEETLNK_LEGACY
+        object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
+#endif
+        try {
+            XL__reprotect_sheets(ctx->workbook);
+            RepointAddinLinks(ctx->workbook.get());
+        } catch (const ComError& error) {
+            ERROR_lprintf("ERROR: updating qv.xla link failed with code %08x\n", static_cast<unsigned>(error.Error()));
+        }
+        context.release();  // the host owns the session from here
+        return ctx->port;
+    } catch (const ComError& error) {
+        ERROR_lprintf("ERROR: starting excel failed with code %08x\n", static_cast<unsigned>(error.Error()));
+        if (!error.Description().empty())
+            ERROR_lprintf("ERROR: excel startup error description: %S\n", error.Description().c_str());
+    } catch (...) {
+        // Anything else is stopped here too and fails the step in force.
+        ERROR_lprintf("ERROR: starting excel failed with code %08x\n", static_cast<unsigned>(E_UNEXPECTED));
+        code = code ? code : XL_ERR_HOOK_UP;
+    }
+    XL_quit(ctx);
+    SPRD_delete_port(ctx->port);
+    XL_close_session(context.release());
+    return -code;
+}

@@ -1,0 +1,108 @@
+// The stand-in Excel's record of every call made into it, and the failures a
+// test asks it to produce.
+#pragma once
+#include "platform/win.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace excel_standin {
+
+// How a member was invoked. Get covers DISPATCH_PROPERTYGET with or without
+// DISPATCH_METHOD (what late-bound property reads send); Method is
+// DISPATCH_METHOD alone. Lookup is GetIDsOfNames; Ole is a call through one of
+// the OLE interfaces of the embedded workbook (IOleObject, IPersistStorage, ...).
+enum class CallKind { Lookup, Get, Put, Method, Ole };
+
+const wchar_t* CallKindName(CallKind kind) noexcept;
+
+struct LoggedArg {
+    VARTYPE type = VT_EMPTY;
+    std::wstring text;  // the value as text: 1.5, "abc", true, null, missing
+    std::wstring ToString() const;  // "VT_R8 1.5", "missing"
+};
+
+struct LoggedCall {
+    std::wstring object;  // the object's kind: Application, Range, IOleObject, ...
+    std::wstring member;  // the member's own spelling, or the name asked for
+    CallKind kind = CallKind::Get;
+    WORD flags = 0;       // the Invoke flags as sent
+    DISPID dispid = DISPID_UNKNOWN;
+    std::vector<LoggedArg> args;  // in their natural (declaration) order
+    HRESULT result = S_OK;
+    // "Range.Value put(VT_R8 1.5)", "Application.Run call(VT_BSTR \"X\", missing)"
+    std::wstring ToString() const;
+};
+
+// Text of one VARIANT for the log (by-reference values are followed).
+LoggedArg DescribeArg(const VARIANT& value);
+
+class CallLog {
+public:
+    void Clear() noexcept { calls_.clear(); }
+    const std::vector<LoggedCall>& Calls() const noexcept { return calls_; }
+    // The calls as text, without the name lookups unless asked for.
+    std::vector<std::wstring> Lines(bool with_lookups = false) const;
+    // Number of logged calls (lookups excluded) of a member, optionally of one
+    // object kind; names compare without regard to case.
+    std::size_t Count(std::wstring_view member, std::wstring_view object = {}) const;
+    // The logged calls of a member (lookups excluded).
+    std::vector<LoggedCall> Of(std::wstring_view member, std::wstring_view object = {}) const;
+
+    // Recording, for the stand-in's objects. Returns the index of the entry.
+    std::size_t Record(LoggedCall call);
+    void SetResult(std::size_t index, HRESULT result) noexcept;
+
+    // Failure injection: the nth call (1-based, counted from now) of the
+    // member, on any object or on the object kind given, fails with hr, and
+    // so do the `times` - 1 calls after it (times < 0: every call from the
+    // nth on). With as_exception (Excel's way) the failure comes back as
+    // DISP_E_EXCEPTION with EXCEPINFO holding hr and the description; without
+    // it, Invoke (or the OLE method) returns hr itself. Lookups never fail.
+    void FailCall(std::wstring member, int nth, HRESULT hr, std::wstring description = {},
+                  std::wstring object = {}, bool as_exception = true, int times = 1);
+    void ClearFailures() noexcept { failures_.clear(); }
+
+    struct Failure {
+        HRESULT hr = S_OK;
+        std::wstring description;
+        bool as_exception = true;
+    };
+    // Counts a call of (object, member) against the failures; true when this
+    // call must fail, with the failure in *out.
+    bool TakeFailure(std::wstring_view object, std::wstring_view member, Failure* out);
+
+    // While quiet (the stand-in calling its own objects), nothing is logged
+    // and no failure is counted.
+    bool quiet() const noexcept { return quiet_ > 0; }
+    class QuietScope {
+    public:
+        explicit QuietScope(CallLog& log) noexcept : log_(log) { ++log_.quiet_; }
+        ~QuietScope() { --log_.quiet_; }
+        QuietScope(const QuietScope&) = delete;
+        QuietScope& operator=(const QuietScope&) = delete;
+
+    private:
+        CallLog& log_;
+    };
+
+private:
+    int quiet_ = 0;
+    struct Injected {
+        std::wstring object;
+        std::wstring member;
+        int nth = 1;
+        int times = 1;
+        int seen = 0;
+        Failure failure;
+    };
+    std::vector<LoggedCall> calls_;
+    std::vector<Injected> failures_;
+};
+
+// Compares two names the way GetIDsOfNames does here: without regard to case.
+bool SameName(std::wstring_view a, std::wstring_view b) noexcept;
+
+}  // namespace excel_standin

@@ -1,0 +1,117 @@
+#include "main_window.h"
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "objects.h"
+
+namespace excel_standin {
+namespace {
+
+// How long to wait for the helper to come up or to go away; a bound against
+// a broken helper, not a timing assumption.
+constexpr DWORD kHelperWaitMs = 20000;
+
+struct WindowProcess {
+    HANDLE process = nullptr;
+};
+
+std::map<const ApplicationModel*, WindowProcess>& Processes() {
+    static std::map<const ApplicationModel*, WindowProcess> processes;
+    return processes;
+}
+
+std::wstring HelperPath() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
+    return folder + L"xlmain_window.exe";
+}
+
+}  // namespace
+
+void StartMainWindow(ApplicationModel& app) {
+    StopMainWindow(app);
+    wchar_t event_name[64];
+    swprintf(event_name, 64, L"xlmain-ready-%lu-%p", GetCurrentProcessId(), static_cast<void*>(&app));
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name);
+    if (!ready) throw std::runtime_error("CreateEvent failed");
+    std::wstring command = L"\"" + HelperPath() + L"\" " + event_name;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        CloseHandle(ready);
+        throw std::runtime_error("xlmain_window.exe could not be started");
+    }
+    CloseHandle(info.hThread);
+    HANDLE waits[2] = {ready, info.hProcess};
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kHelperWaitMs);
+    CloseHandle(ready);
+    if (woke != WAIT_OBJECT_0) {
+        TerminateProcess(info.hProcess, 1);
+        CloseHandle(info.hProcess);
+        throw std::runtime_error("xlmain_window.exe did not create its window");
+    }
+    // The helper's own top-level XLMAIN window.
+    HWND found = nullptr;
+    struct Search {
+        DWORD pid;
+        HWND* out;
+    } search{info.dwProcessId, &found};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            wchar_t cls[16] = {};
+            GetClassNameW(hwnd, cls, 16);
+            if (pid == s->pid && std::wstring(cls) == L"XLMAIN") {
+                *s->out = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!found) {
+        TerminateProcess(info.hProcess, 1);
+        CloseHandle(info.hProcess);
+        throw std::runtime_error("the XLMAIN window was not found");
+    }
+    Processes()[&app] = {info.hProcess};
+    app.hwnd = static_cast<long>(reinterpret_cast<INT_PTR>(found));
+    app.window_process_id = info.dwProcessId;
+}
+
+bool MainWindowProcessRunning(const ApplicationModel& app) {
+    const auto it = Processes().find(&app);
+    return it != Processes().end() && WaitForSingleObject(it->second.process, 0) == WAIT_TIMEOUT;
+}
+
+void StopMainWindow(ApplicationModel& app) noexcept {
+    const auto it = Processes().find(&app);
+    if (it == Processes().end()) return;
+    if (WaitForSingleObject(it->second.process, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(it->second.process, 0);
+        WaitForSingleObject(it->second.process, kHelperWaitMs);
+    }
+    CloseHandle(it->second.process);
+    Processes().erase(it);
+}
+
+void QuitApplication(ApplicationModel& app) {
+    ++app.quit_calls;
+    app.quit = true;
+    for (auto& book : app.workbooks) book->closed = true;
+    app.active_workbook = nullptr;
+    if (app.stuck) return;
+    const auto it = Processes().find(&app);
+    if (it == Processes().end()) return;
+    // Excel goes away: its window closes and its process ends before Quit returns.
+    PostMessageW(reinterpret_cast<HWND>(static_cast<INT_PTR>(app.hwnd)), WM_CLOSE, 0, 0);
+    WaitForSingleObject(it->second.process, kHelperWaitMs);
+}
+
+}  // namespace excel_standin

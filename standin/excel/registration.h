@@ -1,0 +1,23 @@
+// The stand-in's registration in the Wine prefix, under HKEY_CLASSES_ROOT:
+// the ProgIDs "Excel.Application" and "Excel.Sheet" with their class ids,
+// the version keys, and Excel.Application\CurVer. No server path is
+// registered: the class objects are served by the test process itself
+// (excel_standin::Server).
+#pragma once
+#include "platform/win.h"
+
+namespace excel_standin {
+
+// {00024500-0000-0000-C000-000000000046}
+inline constexpr CLSID CLSID_ExcelApplication = {0x00024500, 0x0000, 0x0000,
+                                                 {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Writes the keys; cur_ver is the default value of Excel.Application\CurVer.
+// Returns the first failing registry result, or ERROR_SUCCESS.
+LONG Register(const wchar_t* cur_ver = L"Excel.Application.11");
+// Sets Excel.Application\CurVer's default value; null deletes the CurVer key.
+LONG SetCurVer(const wchar_t* cur_ver);
+// Removes every key Register writes.
+LONG Unregister();
+
+}  // namespace excel_standin
