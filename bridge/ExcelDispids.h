@@ -53,4 +53,23 @@ inline constexpr DISPID kActiveWindow = 0x2f7;
 // xlCalculationManual
 inline constexpr long kCalculationManual = -4135;
 
+// Display, loop and cells.
+inline constexpr DISPID kSize = 0x68;
+inline constexpr DISPID kWidth = 0x7a;
+inline constexpr DISPID kHeight = 0x7b;
+inline constexpr DISPID kProtect = 0x11a;
+inline constexpr DISPID kUnprotect = 0x11d;
+inline constexpr DISPID kInteractive = 0x169;
+inline constexpr DISPID kStatusBar = 0x182;
+inline constexpr DISPID kWindowState = 0x18c;
+inline constexpr DISPID kWindows = 0x1ae;
+inline constexpr DISPID kScrollColumn = 0x28e;
+inline constexpr DISPID kScrollRow = 0x28f;
+
+inline constexpr long kCalculationAutomatic = -4105;  // xlCalculationAutomatic
+inline constexpr long kMinimized = -4140;             // xlMinimized
+inline constexpr long kNormal = -4143;                // xlNormal
+inline constexpr long kA1 = 1;                        // xlA1
+inline constexpr long kNext = 1;                      // xlNext
+
 }  // namespace xl

@@ -2,30 +2,71 @@
 #include "SPRDDisp.h"
 
 #include <iterator>
+#include <string>
 
 #include "bridge/SPRDInterface.h"
 #include "module/init_order.h"
 #include "bridge/SPRDUtil.h"
+#include "ErrorReporting.h"
+#include "ExcelDispids.h"
+#include "ExcelObjects.h"
+
+using platform::Dispatch;
 
 // Entries that later work replaces report nothing and return their failure value.
-void XL_set_title(XLContext*, const char*) {}
-void XL_set_status(XLContext*, const char*) {}
+bool XL_show_graph(XLContext*, int) { return false; }
+
+void XL_set_title(XLContext* ctx, const char* title) {
+    XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
+        const platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);
+        const std::wstring name = platform::AnsiToWide(title);
+        object->SetHostNames(L" ", name.c_str());
+    } XL_END_ENTRY;
+}
+
+void XL_set_status(XLContext* ctx, const char* text) {
+    XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
+        const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
+        platform::Put(application.get(), xl::kStatusBar, platform::Bstr::FromAnsi(text));
+    } XL_END_ENTRY;
+}
+
+void XL_iconify(XLContext* ctx, char minimise) {
+    XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
+        const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
+        const long state = minimise == 1 ? xl::kMinimized : xl::kNormal;
+        platform::Put(application.get(), xl::kWindowState, static_cast<int>(state));
+        const Dispatch first_window = XL__get_object(application.get(), xl::kWindows, 1);
+        platform::Call(first_window.get(), xl::kActivate);
+    } XL_END_ENTRY;
+}
+
+void XL_set_user_lock(XLContext* ctx, char lock) {
+    XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
+        IDispatch* workbook = XL__session_workbook(ctx);
+#ifdef SHEETLNK_LEGACY
+        // The workbook's structure is protected instead of the user being shut out.
+        const platform::Variant no_password = platform::Variant::Missing();
+        if (lock != 0) {
+            platform::Variant structure, windows;
+            structure.vt = windows.vt = VT_I2;
+            structure.iVal = -1;
+            windows.iVal = 0;
+            platform::Call(workbook, xl::kProtect, no_password, structure, windows);
+        } else {
+            platform::Call(workbook, xl::kUnprotect, no_password);
+        }
+#else
+        const Dispatch application = XL__get_object(workbook, xl::kApplication);
+        platform::Put(application.get(), xl::kInteractive, lock == 0);
+#endif
+    } XL_END_ENTRY;
+}
+
 void XL_disp_stub2() {}
 void XL_disp_stub3() {}
 int XL_disp_stub4() { return 0; }
-void XL_iconify(XLContext*, char) {}
-bool XL_show_graph(XLContext*, int) { return false; }
-void RunSpreadSheetLoop(XLContext*) {}
-void XL_show_spreadsheet(XLContext*) {}
-void XL_set_user_lock(XLContext*, char) {}
-void XL_ring_bell() {}
-int XL_evaluate(XLContext*, const char*, int, double*, char*) { return 0; }
-char* XL_ask_column_letters(XLContext*, int) { return nullptr; }
-int XL_ask_column_index(XLContext*, const char*) { return 0; }
-char* XL_ask_area_address(XLContext*, const SPRD_area_t*) { return nullptr; }
-char* XL_ask_sheet_area_address(XLContext*, const SPRD_area_t*, int) { return nullptr; }
-int XL_ask_range_extent(XLContext*, const char*, SPRD_area_t*) { return 0; }
-int XL_ask_cell_position(XLContext*, const char*, int*, int*) { return 0; }
+void XL_ring_bell() { OutputDebugStringW(L"XL_ring_bell is still empty\n"); }
 int XL_disp_stub19() { return 1; }
 int XL_disp_stub20() { return 1; }
 void XL_disp_stub21() {}

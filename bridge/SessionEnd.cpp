@@ -16,7 +16,8 @@ namespace {
 
 Dispatch WorksheetMenuBar(IDispatch* application) {
     const Dispatch bars = platform::GetDispatch(application, platform::IdOfName(application, L"CommandBars"));
-    return platform::GetDispatch(bars.get(), xl::kItem, L"Worksheet Menu Bar");
+    // Office collections answer Item as their default member.
+    return platform::GetDispatch(bars.get(), DISPID_VALUE, L"Worksheet Menu Bar");
 }
 
 // Resets the built-in controls the host relabelled and deletes the ones it
@@ -31,7 +32,7 @@ void RemoveHostControls(IDispatch* application) {
     const long count = platform::Get(controls.get(), xl::kCount).as_long();
     long i = 1;
     for (long visit = 0; visit < count; ++visit) {
-        const Dispatch control = platform::GetDispatch(controls.get(), xl::kItem, i);
+        const Dispatch control = platform::GetDispatch(controls.get(), DISPID_VALUE, i);
         const std::string tag = platform::Get(control.get(), platform::IdOfName(control.get(), L"Tag")).as_bstr().ToAnsi();
         if (tag.compare(0, 3, "TMZ") != 0) {
             ++i;
@@ -39,7 +40,7 @@ void RemoveHostControls(IDispatch* application) {
             platform::Call(control.get(), platform::IdOfName(control.get(), L"Reset"));
             ++i;
         } else {
-            platform::Call(control.get(), xl::kDelete, platform::Variant::Missing());
+            platform::Call(control.get(), platform::IdOfName(control.get(), L"Delete"), platform::Variant::Missing());
         }
     }
 #endif

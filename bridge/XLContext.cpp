@@ -2,6 +2,7 @@
 
 #include "ExcelDispids.h"
 #include "HostMemory.h"
+#include "callbacks/AddinMacro.h"
 #include "hostapi/hostsys.h"
 #include "platform/dispatch_call.h"
 
@@ -12,21 +13,15 @@ namespace {
 
 int g_contextCount = 0;
 
-constexpr wchar_t kRunFunctionInterfaceMacro[] = L"QVSetFunctionInterface";
+constexpr char kRunFunctionInterfaceMacro[] = "QVSetFunctionInterface";
 
-// Application.Run(macro, object, 29 missing arguments).
-void RunWithObject(IDispatch* application, const wchar_t* macro, IDispatch* object) {
-    VARIANT args[31];
-    const Variant name(macro);
+// Hands an object to the add-in, or withdraws it with a NULL object.
+void RunWithObject(IDispatch* application, IDispatch* object) {
     Variant dispatch;
     dispatch.vt = VT_DISPATCH;
     dispatch.pdispVal = object;
     if (object) object->AddRef();
-    const Variant missing = Variant::Missing();
-    args[0] = name;
-    args[1] = dispatch;
-    for (int i = 2; i < 31; ++i) args[i] = missing;
-    platform::Invoke(application, xl::kRun, DISPATCH_METHOD, args, 31);
+    XL__run_addin_macro(application, kRunFunctionInterfaceMacro, dispatch);
 }
 
 ComPtr<IOleObject> OleObjectOf(const ComPtr<IDispatch>& workbook) { return workbook.query_or_throw<IOleObject>(); }
@@ -133,17 +128,17 @@ void XLContext::QuitExcel() {
 void XLContext::OnWorkbookActivate() {
     if (!workbook) platform::ThrowComError(E_POINTER);
     platform::Dispatch app = platform::GetDispatch(workbook.get(), xl::kApplication);
-    RunWithObject(app.get(), kRunFunctionInterfaceMacro, functions.get());
+    RunWithObject(app.get(), functions.get());
 }
 
 void XLContext::OnWorkbookDeactivate() {
 #ifdef SHEETLNK_LEGACY
     if (!workbook) platform::ThrowComError(E_POINTER);
     platform::Dispatch app = platform::GetDispatch(workbook.get(), xl::kApplication);
-    RunWithObject(app.get(), kRunFunctionInterfaceMacro, nullptr);
+    RunWithObject(app.get(), nullptr);
 #else
     if (!application) return;
-    RunWithObject(application.get(), kRunFunctionInterfaceMacro, nullptr);
+    RunWithObject(application.get(), nullptr);
 #endif
 }
 

@@ -5,28 +5,24 @@
 
 #include "bridge/SPRDInterface.h"
 #include "module/init_order.h"
+#include "platform/win.h"
 
 // Entries that later work replaces report nothing and return their failure value.
 void XL_ask_default_cell_format(XLContext*, XL_default_cell_format_t*) {}
 void XL_set_cell_format(XLContext*, SPRD_area_t, XL_cell_format_t*, int) {}
-int XL_ask_active_cell(XLContext*, int*, int*, int*) { return 0; }
 int XL_set_cell_formula(XLContext*, int, int, const char*) { return 0; }
-int XL_set_cell_text(XLContext*, int, int, const char*) { return 0; }
-int XL_set_cell_number(XLContext*, int, int, double) { return 0; }
-void XL_put_cell_string(XLContext*, int, int, const char*) {}
-void XL_put_cell_number(XLContext*, int, int, double) {}
-XL_cell_type XL_ask_cell_value(XLContext*, int, int, double*, char**) { return 3; }
 XL_cell_type XL_ask_cell_formula(XLContext*, int, int, char**) { return 3; }
-XL_cell_type XL_ask_cell_text(XLContext*, int, int, char**) { return 3; }
-XL_cell_type XL_ask_cell_number(XLContext*, int, int, double*) { return 3; }
-void XL_set_active_cell(XLContext*, int, int, int) {}
-void XL_ask_current_cell(XLContext*, int*, int*) {}
-XL_cell_type XL_ask_sheet_cell_value(XLContext*, int, int, int, double*, char**) { return 3; }
 int XL_set_cell_comment(XLContext*, int, int, int, int, const char*) { return 0; }
 int XL_delete_cell_comment(XLContext*, int, int, int) { return 0; }
 XL_cell_type XL_ask_cell_comment(XLContext*, int, int, int, int, char**) { return 3; }
-int XL_store_image() { return 0; }
-int XL_ask_cell_text_extent(XLContext*, int, int, int, int*, int*) { return 0; }
+
+// The cell entries of this interface live in CellValues.cpp, ActiveCell.cpp
+// and CellTextExtent.cpp.
+
+int XL_store_image() {
+    OutputDebugStringW(L"XL_store_image has no Excel functionality\n");
+    return 0;
+}
 
 namespace {
 

@@ -13,15 +13,14 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # wine_prefix FLAVOUR: points WINEPREFIX at the flavour's prefix, creating it once.
 wine_prefix() {
     export WINEPREFIX="${SHEETLNK_BUILD_DIR:-$root/build}/wine-$1"
-    if [[ ! -f $WINEPREFIX/.sheetlnk-ready-2 ]]; then
+    if [[ ! -f $WINEPREFIX/.sheetlnk-ready-3 ]]; then
         mkdir -p "$WINEPREFIX"
         "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
         "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
         # A crashing test process ends at once instead of waiting in the debugger.
         "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-        "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f >/dev/null 2>&1 </dev/null
         "$WINESERVER" -w
-        touch "$WINEPREFIX/.sheetlnk-ready-2"
+        touch "$WINEPREFIX/.sheetlnk-ready-3"
     fi
 }
 

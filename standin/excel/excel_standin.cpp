@@ -193,6 +193,11 @@ bool UserHidesWindow(WorkbookModel& book) {
     return true;
 }
 
+HRESULT UserSavesObject(WorkbookModel& book) {
+    OleEmbedding* ole = EmbeddingOf(book);
+    return ole ? ole->UserSavesObject() : E_FAIL;
+}
+
 bool UserClosesObject(WorkbookModel& book) {
     OleEmbedding* ole = EmbeddingOf(book);
     if (!ole) return false;

@@ -118,6 +118,8 @@ std::shared_ptr<ControlModel> FindControlByCaption(const CommandBarModel& bar, s
 // sinks). False when the workbook has no live OLE object.
 bool UserHidesWindow(WorkbookModel& book);
 bool UserClosesObject(WorkbookModel& book);
+// The user saves the embedded workbook: the client site's SaveObject.
+HRESULT UserSavesObject(WorkbookModel& book);
 
 // The stand-in's COM objects alive now (class objects included).
 long LiveObjects();

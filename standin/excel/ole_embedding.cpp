@@ -79,6 +79,8 @@ void OleEmbedding::Hide() {
 
 void OleEmbedding::UserHidesWindow() { Hide(); }
 
+HRESULT OleEmbedding::UserSavesObject() { return site_ ? site_->SaveObject() : E_FAIL; }
+
 void OleEmbedding::UserClosesObject() {
     Hide();
     book_->running = false;

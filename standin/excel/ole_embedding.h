@@ -28,6 +28,8 @@ public:
     // advise sinks.
     void UserHidesWindow();
     void UserClosesObject();
+    // The user saves the embedded workbook: Excel asks the client site to save it.
+    HRESULT UserSavesObject();
     IOleClientSite* client_site() const noexcept { return site_.get(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return outer_.QueryInterface(iid, out); }

@@ -6,7 +6,9 @@ namespace testing_host {
 namespace {
 
 HHOOK g_hook = nullptr;
-HWND g_current_box = nullptr;  // a box is recorded once, however often it is activated
+// A box may be activated more than once before it closes: it is marked when
+// recorded. (A window property, since window handles are reused.)
+constexpr wchar_t kSeenMark[] = L"sheetlnk.test.box.seen";
 
 std::wstring WindowText(HWND window) {
     wchar_t text[1024] = {};
@@ -32,15 +34,15 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wparam, LPARAM lparam) {
         HWND box = reinterpret_cast<HWND>(wparam);
         wchar_t cls[16] = {};
         GetClassNameW(box, cls, 16);
-        if (lstrcmpW(cls, L"#32770") == 0 && box != g_current_box) {
-            g_current_box = box;
+        if (lstrcmpW(cls, L"#32770") == 0 && !GetPropW(box, kSeenMark)) {
+            SetPropW(box, kSeenMark, reinterpret_cast<HANDLE>(1));
             MessageBoxSeen seen{WindowText(box), {}};
             EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&seen.text));
             MessageBoxesSeen().push_back(seen);
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
     }
-    if (code == HCBT_DESTROYWND && reinterpret_cast<HWND>(wparam) == g_current_box) g_current_box = nullptr;
+    if (code == HCBT_DESTROYWND) RemovePropW(reinterpret_cast<HWND>(wparam), kSeenMark);
     return CallNextHookEx(g_hook, code, wparam, lparam);
 }
 

@@ -1,6 +1,7 @@
 // Number formats: the text composed for each host code from Excel's
-// International settings, the classification of a text back into a code and a
-// digit count, and the block the text is handed out in.
+// International settings (read from the stand-in Excel's running application),
+// the classification of a text back into a code and a digit count, and the
+// block the text is handed out in.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,21 +10,45 @@
 #include <cwchar>
 #include <map>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bridge/HostMemory.h"
 #include "bridge/NumberFormats.h"
 #include "platform/com_error.h"
-#include "international_application.h"
+#include "standin/excel/excel_standin.h"
 
-using testing_util::InternationalApplication;
+using excel_standin::CellValue;
 
 namespace {
 
 // International indexes, by their names in Excel's object model.
 constexpr int DEC = 3, THOU = 4, DSEP = 17, TSEP = 18, Y = 19, M = 20, D = 21, H = 22, N = 23, S = 24, CUR = 25,
               GENERAL = 26, ORDER = 32;
+
+using InternationalSettings = std::map<int, CellValue>;
+
+InternationalSettings Settings(const wchar_t* dec, const wchar_t* thou, const wchar_t* dsep, const wchar_t* tsep,
+                               const wchar_t* year, const wchar_t* month, const wchar_t* day, const wchar_t* hour,
+                               const wchar_t* minute, const wchar_t* second, const wchar_t* currency,
+                               const wchar_t* general, int order) {
+    return {{DEC, CellValue::Text(dec)},        {THOU, CellValue::Text(thou)},   {DSEP, CellValue::Text(dsep)},
+            {TSEP, CellValue::Text(tsep)},      {Y, CellValue::Text(year)},      {M, CellValue::Text(month)},
+            {D, CellValue::Text(day)},          {H, CellValue::Text(hour)},      {N, CellValue::Text(minute)},
+            {S, CellValue::Text(second)},       {CUR, CellValue::Text(currency)}, {GENERAL, CellValue::Text(general)},
+            {ORDER, CellValue::Number(order)}};
+}
+
+InternationalSettings EnglishUnitedStates() {
+    return Settings(L".", L",", L"/", L":", L"y", L"m", L"d", L"h", L"m", L"s", L"$", L"General", 0);
+}
+InternationalSettings GermanGermany() {
+    return Settings(L",", L".", L".", L":", L"J", L"M", L"T", L"h", L"m", L"s", L"\u20ac", L"Standard", 1);
+}
+InternationalSettings Japanese() {
+    return Settings(L".", L",", L"/", L":", L"y", L"m", L"d", L"h", L"m", L"s", L"\u00a5", L"G/\u6a19\u6e96", 2);
+}
 
 // A host allocator that puts a guard after every block, so that a write past
 // the end is seen when the block is freed.
@@ -61,6 +86,62 @@ struct GuardedHeap {
     }
 };
 
+// The stand-in Excel's running application with the settings of a locale; the
+// International reads it logs stand for what the DLL asked.
+class International {
+public:
+    explicit International(const InternationalSettings& settings) : app_(excel_.Application()) {
+        if (!app_) throw std::runtime_error("the stand-in gave no application");
+        Use(settings);
+        excel_.Log().Clear();
+        references_ = References();
+    }
+    IDispatch* get() const noexcept { return app_.get(); }
+
+    // A locale's settings over the current ones.
+    void Use(const InternationalSettings& settings) {
+        for (const auto& [index, value] : settings) Set(index, value);
+    }
+    void Set(int index, CellValue value) { excel_.Excel().SetInternational(index, std::move(value)); }
+    void Set(int index, const wchar_t* text) { Set(index, CellValue::Text(text)); }
+    void Set(int index, int number) { Set(index, CellValue::Number(number)); }
+    // The nth International read from now fails with hr, Excel's way.
+    void FailRead(int nth, HRESULT hr) { excel_.Log().FailCall(L"International", nth, hr, L"International failed"); }
+
+    // The indexes read, in order; each must come as a Long, as Excel takes it.
+    std::vector<int> Reads() const {
+        std::vector<int> reads;
+        for (const auto& call : excel_.Log().Calls()) {
+            if (call.kind == excel_standin::CallKind::Lookup) continue;
+            if (call.member != L"International") {
+                ADD_FAILURE() << "a call besides International: " << testing::PrintToString(call.ToString());
+                continue;
+            }
+            EXPECT_EQ(call.kind, excel_standin::CallKind::Get);
+            EXPECT_EQ(call.object, L"Application");
+            if (call.args.size() != 1 || call.args[0].type != VT_I4) {
+                ADD_FAILURE() << "International read with " << testing::PrintToString(call.ToString());
+                continue;
+            }
+            reads.push_back(std::stoi(call.args[0].text));
+        }
+        return reads;
+    }
+    void ClearReads() { excel_.Log().Clear(); }
+    // References to the application besides those it had when the test began.
+    long ExtraReferences() const { return static_cast<long>(References()) - static_cast<long>(references_); }
+
+private:
+    ULONG References() const {
+        app_->AddRef();
+        return app_->Release();
+    }
+
+    excel_standin::Server excel_;
+    platform::ComPtr<IDispatch> app_;
+    ULONG references_ = 0;
+};
+
 class NumberFormats : public testing::Test {
 protected:
     void SetUp() override {
@@ -75,9 +156,9 @@ protected:
     }
 
     // The text built into a 100-byte host block, which is then freed.
-    static std::wstring Build(InternationalApplication& excel, int code, int digits) {
+    static std::wstring Build(International& excel, int code, int digits) {
         wchar_t* block = nullptr;
-        XL__build_number_format_for(&excel, code, digits, &block);
+        XL__build_number_format_for(excel.get(), code, digits, &block);
         EXPECT_EQ(GuardedHeap::last_size, 100u);
         if (!block) {
             ADD_FAILURE() << "no block";
@@ -94,9 +175,9 @@ protected:
         int digits;
         bool operator==(const Parsed&) const = default;
     };
-    static Parsed Parse(InternationalApplication& excel, const std::wstring& text) {
+    static Parsed Parse(International& excel, const std::wstring& text) {
         Parsed result{-7, -7};
-        XL__parse_number_format_for(&excel, platform::Bstr(text), &result.code, &result.digits);
+        XL__parse_number_format_for(excel.get(), platform::Bstr(text), &result.code, &result.digits);
         return result;
     }
 };
@@ -107,12 +188,12 @@ struct BuildCase {
     const wchar_t* text;
 };
 
-void ExpectBuilds(InternationalApplication& excel, const std::vector<BuildCase>& cases,
-                  std::wstring (*build)(InternationalApplication&, int, int)) {
+void ExpectBuilds(International& excel, const std::vector<BuildCase>& cases,
+                  std::wstring (*build)(International&, int, int)) {
     for (const BuildCase& c : cases) {
         EXPECT_EQ(build(excel, c.code, c.digits), c.text) << "code " << c.code << ", digits " << c.digits;
     }
-    EXPECT_EQ(excel.ExtraReferences(), 0u);
+    EXPECT_EQ(excel.ExtraReferences(), 0);
 }
 
 // Every code: the texts of English (United States).
@@ -150,17 +231,17 @@ const std::vector<BuildCase> kJapaneseTexts = {
 }  // namespace
 
 TEST_F(NumberFormats, EveryCodeInEnglishUnitedStates) {
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    International excel(EnglishUnitedStates());
     ExpectBuilds(excel, kEnglishTexts, Build);
 }
 
 TEST_F(NumberFormats, EveryCodeInGerman) {
-    InternationalApplication excel(testing_util::GermanGermany());
+    International excel(GermanGermany());
     ExpectBuilds(excel, kGermanTexts, Build);
 }
 
 TEST_F(NumberFormats, JapaneseYearFirstAndItsOwnNames) {
-    InternationalApplication excel(testing_util::Japanese());
+    International excel(Japanese());
     ExpectBuilds(excel, kJapaneseTexts, Build);
 }
 
@@ -173,7 +254,7 @@ TEST_F(NumberFormats, ShortDateFollowsTheDateOrderAndSeparator) {
         {0, L"/", L"mm/dd/yy"}, {1, L"/", L"dd/mm/yy"}, {2, L"/", L"yy/mm/dd"},
         {0, L"-", L"mm-dd-yy"}, {1, L".", L"dd.mm.yy"}, {2, L".", L"yy.mm.dd"},
     };
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    International excel(EnglishUnitedStates());
     for (const auto& c : cases) {
         excel.Set(ORDER, c.order);
         excel.Set(DSEP, c.separator);
@@ -182,7 +263,7 @@ TEST_F(NumberFormats, ShortDateFollowsTheDateOrderAndSeparator) {
 }
 
 TEST_F(NumberFormats, OnlyTheShortDateUsesTheDateSeparatorAndOnlyTimesTheTimeSeparator) {
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    International excel(EnglishUnitedStates());
     excel.Set(DSEP, L"#");
     excel.Set(TSEP, L"_");
     const std::vector<BuildCase> cases = {
@@ -200,7 +281,7 @@ TEST_F(NumberFormats, DigitsAppendUpToFifteenZerosAndANegativeCountAppendsAll) {
         std::size_t zeros;
     } cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 7}, {14, 14}, {15, 15}, {16, 15}, {40, 15},
                  {INT_MAX, 15}, {-1, 15}, {-40, 15}, {INT_MIN, 15}};
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    International excel(EnglishUnitedStates());
     for (const auto& c : cases) {
         const std::wstring z = fifteen.substr(0, c.zeros);
         EXPECT_EQ(Build(excel, 2, c.digits), L"0." + z) << c.digits;
@@ -232,7 +313,7 @@ TEST_F(NumberFormats, BuildReadsTheSettingsItsCodeNeeds) {
         {22, date_time},           {0, {DEC, THOU, GENERAL}}, {23, {DEC, THOU, GENERAL}},
         {24, {DEC, THOU, GENERAL}}, {-1, {DEC, THOU, GENERAL}},
     };
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    International excel(EnglishUnitedStates());
     for (const auto& c : cases) {
         excel.ClearReads();
         Build(excel, c.code, 2);
@@ -266,13 +347,13 @@ TEST_F(NumberFormats, ParseClassifiesByTheEnglishSettings) {
         {L"0.000000000000000000", {2, 18}, {GENERAL, CUR, DEC}},
         {L"yyyy-mm-dd hh:mm:00", {2, 0}, {GENERAL, CUR, DEC}},
     };
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    International excel(EnglishUnitedStates());
     for (const auto& c : cases) {
         excel.ClearReads();
         EXPECT_EQ(Parse(excel, c.text), c.parsed) << '"' << c.text << '"';
         EXPECT_EQ(excel.Reads(), c.reads) << '"' << c.text << '"';
     }
-    EXPECT_EQ(excel.ExtraReferences(), 0u);
+    EXPECT_EQ(excel.ExtraReferences(), 0);
 }
 
 TEST_F(NumberFormats, ParseUsesTheLocalSymbolsNotTheTextsOwn) {
@@ -290,7 +371,7 @@ TEST_F(NumberFormats, ParseUsesTheLocalSymbolsNotTheTextsOwn) {
         {L"\u20ac0,0E+0", {1, 1}},
         {L"TT.MM.JJ", {24, 0}},
     };
-    InternationalApplication excel(testing_util::GermanGermany());
+    International excel(GermanGermany());
     for (const auto& c : cases) {
         EXPECT_EQ(Parse(excel, c.text), c.parsed) << '"' << c.text << '"';
     }
@@ -308,10 +389,10 @@ TEST_F(NumberFormats, BuiltTextsParseBackAsTheirCodeClassifies) {
         {15, 3, 0},  {16, 24, 0}, {17, 24, 0}, {18, 24, 0}, {19, 2, 0},   {20, 4, 2},  {21, 4, 2},
         {22, 24, 0}, {0, 3, 0},   {23, 3, 0},  {24, 3, 0},  {-1, 3, 0},
     };
-    const testing_util::InternationalSettings locales[] = {
-        testing_util::EnglishUnitedStates(), testing_util::GermanGermany(), testing_util::Japanese()};
+    const InternationalSettings locales[] = {
+        EnglishUnitedStates(), GermanGermany(), Japanese()};
     for (const auto& locale : locales) {
-        InternationalApplication excel(locale);
+        International excel(locale);
         for (const auto& c : classes) {
             for (const int digits : {0, 2, 15}) {
                 const std::wstring text = Build(excel, c.code, digits);
@@ -341,7 +422,7 @@ TEST_F(NumberFormats, SettingsTooLongForTheBlockAreCutToFit) {
         {D, xs(25), 22, 0, L"yyyy-mm-" + xs(50)},
     };
     for (const auto& c : cases) {
-        InternationalApplication excel(testing_util::EnglishUnitedStates());
+        International excel(EnglishUnitedStates());
         excel.Set(c.index, c.setting.c_str());
         ASSERT_GT(c.full.size(), 49u);
         EXPECT_EQ(Build(excel, c.code, c.digits), c.full.substr(0, 49)) << "code " << c.code;
@@ -349,7 +430,7 @@ TEST_F(NumberFormats, SettingsTooLongForTheBlockAreCutToFit) {
 }
 
 TEST_F(NumberFormats, AnUnknownDateOrderLeavesAnEmptyTerminatedText) {
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    International excel(EnglishUnitedStates());
     for (const int order : {3, -1, 100, INT_MIN}) {
         excel.Set(ORDER, order);
         EXPECT_EQ(Build(excel, 11, 2), L"") << order;
@@ -369,11 +450,12 @@ TEST_F(NumberFormats, AFailedReadRaisesTheComErrorAndLeavesATerminatedBlock) {
         {3, GENERAL, {DEC, THOU, GENERAL}},
     };
     for (const auto& c : cases) {
-        InternationalApplication excel(testing_util::EnglishUnitedStates());
-        excel.FailAt(c.failing_index, static_cast<HRESULT>(0x800A03EC));
+        International excel(EnglishUnitedStates());
+        ASSERT_EQ(c.reads.back(), c.failing_index);
+        excel.FailRead(static_cast<int>(c.reads.size()), static_cast<HRESULT>(0x800A03EC));
         wchar_t* block = nullptr;
         try {
-            XL__build_number_format_for(&excel, c.code, 2, &block);
+            XL__build_number_format_for(excel.get(), c.code, 2, &block);
             ADD_FAILURE() << "no error for code " << c.code;
         } catch (const platform::ComError& error) {
             EXPECT_EQ(error.Error(), static_cast<HRESULT>(0x800A03EC));
@@ -383,24 +465,25 @@ TEST_F(NumberFormats, AFailedReadRaisesTheComErrorAndLeavesATerminatedBlock) {
         EXPECT_LT(wcsnlen(block, 50), 50u);
         g_hostFree(block);
         EXPECT_EQ(excel.Reads(), c.reads) << "code " << c.code;
-        EXPECT_EQ(excel.ExtraReferences(), 0u);
+        EXPECT_EQ(excel.ExtraReferences(), 0);
     }
 }
 
 TEST_F(NumberFormats, ParseRaisesAFailedRead) {
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
-    excel.FailAt(CUR, E_FAIL);
+    International excel(EnglishUnitedStates());
+    excel.FailRead(2, E_FAIL);  // General, then the currency symbol
     int code = -7, digits = -7;
-    EXPECT_THROW(XL__parse_number_format_for(&excel, platform::Bstr(L"0.00"), &code, &digits), platform::ComError);
+    EXPECT_THROW(XL__parse_number_format_for(excel.get(), platform::Bstr(L"0.00"), &code, &digits), platform::ComError);
     EXPECT_EQ(code, 2);
     EXPECT_EQ(digits, 0);
+    EXPECT_EQ(excel.Reads(), (std::vector<int>{GENERAL, CUR}));
 }
 
 TEST_F(NumberFormats, NoBlockFromTheHostIsAnAllocationFailureBeforeAnyRead) {
-    InternationalApplication excel(testing_util::EnglishUnitedStates());
+    International excel(EnglishUnitedStates());
     GuardedHeap::fail_next = true;
     wchar_t* block = reinterpret_cast<wchar_t*>(&excel);
-    EXPECT_THROW(XL__build_number_format_for(&excel, 2, 2, &block), std::bad_alloc);
+    EXPECT_THROW(XL__build_number_format_for(excel.get(), 2, 2, &block), std::bad_alloc);
     EXPECT_EQ(block, nullptr);
     EXPECT_TRUE(excel.Reads().empty());
 }

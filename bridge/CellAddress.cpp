@@ -1,0 +1,152 @@
+#include "CellAddress.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "ExcelDispids.h"
+#include "ExcelObjects.h"
+#include "HostString.h"
+
+using platform::Dispatch;
+using platform::Variant;
+
+namespace {
+
+long GetLong(IDispatch* object, DISPID member) { return platform::Get(object, member).as_long(); }
+
+// Count of a range's Rows or Columns.
+long CountOf(IDispatch* range, DISPID rows_or_columns) {
+    const Dispatch lines = XL__get_object(range, rows_or_columns);
+    return GetLong(lines.get(), xl::kCount);
+}
+
+// The sheet part of an address: the name in apostrophes, an apostrophe inside
+// it doubled, as Excel reads it back.
+std::string QuotedSheetName(const std::string& name) {
+    std::string quoted = "'";
+    for (char c : name) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+std::string AreaAddressText(XLContext* ctx, const SPRD_area_t& area) {
+    const XL_host_string first(XL__column_index_to_letters(ctx, area.col1));
+    const XL_host_string last(XL__column_index_to_letters(ctx, area.col2));
+    if (area.row1 == 1 && area.row2 == XL_whole_column_last_row)
+        return std::string(first.get()) + ":" + last.get();
+    return std::string(first.get()) + std::to_string(area.row1) + ":" + last.get() + std::to_string(area.row2);
+}
+
+}  // namespace
+
+Dispatch XL__range_of_reference(XLContext* ctx, const char* reference) {
+    const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
+    return XL__get_object(application.get(), xl::kRange, platform::Bstr::FromAnsi(reference));
+}
+
+void XL__range_to_area(Dispatch range, SPRD_area_t* out) {
+    const auto row1 = static_cast<std::uint16_t>(GetLong(range.get(), xl::kRow));
+    const auto col1 = static_cast<std::uint16_t>(GetLong(range.get(), xl::kColumn));
+    const auto row2 = static_cast<std::uint16_t>(row1 + CountOf(range.get(), xl::kRows) - 1);
+    const auto col2 = static_cast<std::uint16_t>(col1 + CountOf(range.get(), xl::kColumns) - 1);
+    out->row1 = row1;
+    out->row2 = row2;
+    out->col1 = static_cast<std::uint16_t>(col1 - 1);
+    out->col2 = static_cast<std::uint16_t>(col2 - 1);
+    out->flags = XL_area_flags;
+}
+
+void XL__range_to_area_3d(Dispatch range, SPRD_area3d_t* out) {
+    const Dispatch sheet = XL__get_object(range.get(), xl::kWorksheet);
+    const auto index = static_cast<std::uint16_t>(GetLong(sheet.get(), xl::kIndex));
+    const auto row1 = static_cast<std::int32_t>(GetLong(range.get(), xl::kRow));
+    const auto col1 = static_cast<std::uint16_t>(GetLong(range.get(), xl::kColumn));
+    const auto row2 = static_cast<std::int32_t>(CountOf(range.get(), xl::kRows) + row1 - 1);
+    const auto col2 = static_cast<std::uint16_t>(CountOf(range.get(), xl::kColumns) + col1 - 1);
+    out->sheet1 = out->sheet2 = index;
+    out->row1 = row1;
+    out->row2 = row2;
+    out->col1 = static_cast<std::uint16_t>(col1 - 1);
+    out->col2 = static_cast<std::uint16_t>(col2 - 1);
+    out->flags = XL_area_flags;
+}
+
+char* XL__area_to_address(XLContext* ctx, const SPRD_area_t* area) {
+    return XL__host_copy(AreaAddressText(ctx, *area)).release();
+}
+
+char* XL__area_3d_to_address(XLContext* ctx, const SPRD_area3d_t* area) {
+    const SPRD_area_t flat{static_cast<std::uint16_t>(area->row1), static_cast<std::uint16_t>(area->row2),
+                           area->col1, area->col2, XL_area_flags};
+    const std::string address = AreaAddressText(ctx, flat);
+    const Dispatch sheets = XL__get_object(XL__session_workbook(ctx), xl::kSheets);
+    const Dispatch sheet = XL__get_object(sheets.get(), xl::kItem, static_cast<int>(area->sheet1));
+    const std::string name = platform::Get(sheet.get(), xl::kName).as_bstr().ToAnsi();
+    return XL__host_copy(QuotedSheetName(name) + "!" + address).release();
+}
+
+void XL__area_to_range(XLContext* ctx, SPRD_area_t area, Dispatch& out) {
+    const XL_host_string address(XL__area_to_address(ctx, &area));
+    out = XL__range_of_reference(ctx, address.get());
+}
+
+void XL__area_3d_to_range(XLContext* ctx, SPRD_area3d_t area, Dispatch& out) {
+    const XL_host_string address(XL__area_3d_to_address(ctx, &area));
+    out = XL__range_of_reference(ctx, address.get());
+}
+
+char* XL__column_index_to_letters(XLContext* ctx, std::int32_t column) {
+    IDispatch* workbook = XL__session_workbook(ctx);
+    const Dispatch active = XL__get_object(workbook, xl::kActiveSheet);
+    const Dispatch worksheets = XL__get_object(workbook, xl::kWorksheets);
+    const Dispatch first = XL__get_object(worksheets.get(), xl::kItem, 1);
+    const Dispatch columns = XL__get_object(first.get(), xl::kColumns);
+    const Dispatch whole_column = XL__get_object(columns.get(), xl::kItem, column + 1);
+    // The address of a whole column reads AB:AB.
+    const std::string address =
+        platform::Get(whole_column.get(), xl::kAddress, false, false, static_cast<int>(xl::kA1)).as_bstr().ToAnsi();
+    XL_host_string letters = XL__host_copy(address.substr(0, address.find(':')));
+    platform::Call(active.get(), xl::kActivate);
+    return letters.release();
+}
+
+std::int32_t XL__column_of_letters(const char* letters) {
+    if (!letters) return -1;
+    constexpr int kMostLetters = 3;  // XFD, Excel's last column
+    std::int32_t n = 0;
+    for (int i = 0; i < kMostLetters; ++i) {
+        const auto c = static_cast<unsigned char>(letters[i]);
+        if (c >= 0x80 || !std::isalpha(c)) break;
+        n = n * 26 + (std::toupper(c) - 'A' + 1);
+    }
+    return n - 1;
+}
+
+std::int32_t XL__column_letters_to_index(XLContext* ctx, const char* letters) {
+    (void)XL__get_object(XL__session_workbook(ctx), xl::kActiveSheet);
+    return XL__column_of_letters(letters);
+}
+
+std::int32_t XL__find_text_in_range(XLContext*, const char* text, std::int32_t flag, std::int32_t, Dispatch range,
+                                    SPRD_cellref_t* out) {
+    const Variant missing = Variant::Missing();
+    const Variant found = platform::Call(range.get(), xl::kFind, platform::Bstr::FromAnsi(text), missing, missing,
+                                        missing, missing, static_cast<int>(xl::kNext), flag == 0 ? 1 : 0);
+    std::int32_t result = 0;
+    out->row = 0;
+    out->col = 0;
+    if ((found.vt == VT_DISPATCH && found.pdispVal) || (found.vt == VT_UNKNOWN && found.punkVal)) {
+        const Dispatch cell = XL__object_of(found);
+        const auto row = static_cast<std::uint16_t>(GetLong(cell.get(), xl::kRow));
+        const auto col = static_cast<std::uint16_t>(GetLong(cell.get(), xl::kColumn));
+        out->row = row;
+        out->col = col;
+        result = 1;
+    }
+    out->flags = XL_cellref_flags;
+    return result;
+}

@@ -1,0 +1,45 @@
+// Converting between the host's cell records, A1 address texts, column letters
+// and Excel ranges. The helpers never catch: a failed Excel call reaches the
+// entry that called them.
+#pragma once
+#include <cstdint>
+
+#include "XLContext.h"
+#include "hostapi/host_records.h"
+#include "platform/dispatch_call.h"
+
+// Rows 1..0x7FFF of an area stand for whole columns.
+inline constexpr std::uint16_t XL_whole_column_last_row = 0x7FFF;
+// The flags of every area this system fills, and of a search result.
+inline constexpr std::uint8_t XL_area_flags = 0x1E;
+inline constexpr std::uint8_t XL_cellref_flags = 3;
+
+// The range's extent (rows 1-based, columns 0-based); the range is released.
+void XL__range_to_area(platform::Dispatch range, SPRD_area_t* out);
+void XL__range_to_area_3d(platform::Dispatch range, SPRD_area3d_t* out);
+
+// A1 address texts in host memory (g_hostAlloc): A1:B2, or A:B for whole columns.
+char* XL__area_to_address(XLContext* ctx, const SPRD_area_t* area);
+// 'Sheet'!A1:B2, the sheet's name quoted with any apostrophe doubled.
+char* XL__area_3d_to_address(XLContext* ctx, const SPRD_area3d_t* area);
+
+// The Excel range of an area: on the active sheet, or on the area's sheet.
+void XL__area_to_range(XLContext* ctx, SPRD_area_t area, platform::Dispatch& out);
+void XL__area_3d_to_range(XLContext* ctx, SPRD_area3d_t area, platform::Dispatch& out);
+
+// Application.Range of an address or a defined name; an address without a
+// sheet lies on the active sheet.
+platform::Dispatch XL__range_of_reference(XLContext* ctx, const char* reference);
+
+// Column letters of a 0-based column, as Excel names it, in host memory.
+char* XL__column_index_to_letters(XLContext* ctx, std::int32_t column);
+// The 0-based column of up to three leading letters (A 0, IV 255, XFD 16383),
+// any case; -1 for a text that starts with no letter.
+std::int32_t XL__column_letters_to_index(XLContext* ctx, const char* letters);
+// The same lettering without Excel.
+std::int32_t XL__column_of_letters(const char* letters);
+
+// Finds text in a range (flag 0 matches case); out gets the found cell's row
+// and 1-based column, or zeros. 1 found, 0 not found. The range is released.
+std::int32_t XL__find_text_in_range(XLContext* ctx, const char* text, std::int32_t flag, std::int32_t unused,
+                                    platform::Dispatch range, SPRD_cellref_t* out);

@@ -1,0 +1,109 @@
+// Interface 1: the workbook in Excel's own window, and the host's modal
+// spreadsheet loop that runs while the user works in it.
+#include <string>
+
+#include "DisplayLoop.h"
+#include "ErrorReporting.h"
+#include "ExcelDispids.h"
+#include "ExcelObjects.h"
+#include "SPRDDisp.h"
+#include "hostapi/hostloop.h"
+#include "hostapi/hostsheet.h"
+#include "hostapi/hostsys.h"
+
+using platform::Dispatch;
+
+namespace {
+
+// The response that keeps the edits.
+constexpr int kKeepEdits = 1;
+// Points left around the workbook window inside Excel's.
+constexpr double kWidthMargin = 50.0;
+constexpr double kHeightMargin = 120.0;
+
+// Calculation on, then the workbook opened in Excel's own window.
+platform::ComPtr<IOleObject> OpenWindow(XLContext* ctx) {
+    platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);
+    const Dispatch application = XL__get_object(ctx->workbook.get(), xl::kApplication);
+    platform::Put(application.get(), xl::kCalculation, static_cast<int>(xl::kCalculationAutomatic));
+    object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
+    return object;
+}
+
+// The workbook window a little smaller than Excel's.
+void SizeWindow(XLContext* ctx) {
+    const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
+    const double height = platform::Get(application.get(), xl::kHeight).as_double();
+    const double width = platform::Get(application.get(), xl::kWidth).as_double();
+    const Dispatch window = XL__get_object(application.get(), xl::kActiveWindow);
+    platform::Put(window.get(), xl::kWidth, width - kWidthMargin);
+    platform::Put(window.get(), xl::kHeight, height - kHeightMargin);
+}
+
+// Copies the working copy over the part's file. When that fails, the working
+// copy outlives the session so that the edits are not lost.
+void CopyBackToPart(XLContext* ctx) {
+    const char* part_file = SPRD_get_filename(ctx->port);
+    if (!part_file || !*part_file) return;
+    const std::wstring part = platform::AnsiToWide(part_file);
+    // The session holds the working copy open: flush what the storage still
+    // buffers, or the file copy would miss Excel's last save.
+    if (ctx->rootStorage) ctx->rootStorage->Commit(STGC_DEFAULT);
+    if (CopyFileW(ctx->workingFile.c_str(), part.c_str(), FALSE)) return;
+    const DWORD error = GetLastError();
+    ctx->keepWorkingFile = true;
+    ERROR_lprintf("SHEETLNK: copying the edits to %s failed (error %lu); they are kept in %s\n", part_file,
+                  static_cast<unsigned long>(error), platform::WideToAnsi(ctx->workingFile).c_str());
+    platform::ThrowComError(E_FAIL);
+}
+
+}  // namespace
+
+void XL__spreadsheet_loop_callback(void* context) {
+    try {
+        auto* ctx = static_cast<XLContext*>(context);
+        if (!ctx || !ctx->workbook) return;  // nothing to show
+        const platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);
+        object->DoVerb(OLEIVERB_SHOW, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
+    } catch (...) {
+        // The host's event loop must never see an exception.
+    }
+}
+
+void RunSpreadSheetLoop(XLContext* ctx) {
+    XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
+        const platform::ComPtr<IOleObject> object = OpenWindow(ctx);
+#ifdef SHEETLNK_LEGACY
+        SizeWindow(ctx);
+#else
+        try {
+            SizeWindow(ctx);
+        } catch (...) {
+            // The loop runs with whatever size the window has.
+        }
+#endif
+        ctx->loopStarted = true;
+        OutputDebugStringW(L"RunSpreadSheetLoop\n");
+
+        EVT_loop_attributes_s attributes;
+        EVT_loop_init_attributes(&attributes);
+        attributes.modal = 1;
+        attributes.callback = XL__spreadsheet_loop_callback;
+        attributes.callback_arg = ctx;
+        EVT_loop_enter(EVT_spreadsheet_context, nullptr, nullptr, nullptr, &attributes);
+
+        const int response = SPRD_get_confirmation_response(ctx->port);
+        if (response == kKeepEdits) CopyBackToPart(ctx);
+
+        SPRD_exit_callback_t on_exit = nullptr;
+        SPRD_get_exit_callbacks(ctx->port, nullptr, &on_exit);
+        if (on_exit) on_exit(ctx->port, response);
+    } XL_END_ENTRY;
+}
+
+void XL_show_spreadsheet(XLContext* ctx) {
+    XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
+        const platform::ComPtr<IOleObject> object = OpenWindow(ctx);
+        SizeWindow(ctx);
+    } XL_END_ENTRY;
+}

@@ -1,0 +1,52 @@
+// Interface 7: the active cell, asked of Excel's application, and moving it.
+#include "CellAccess.h"
+#include "SPRDCell.h"
+#include "bridge/ErrorReporting.h"
+#include "bridge/ExcelDispids.h"
+#include "bridge/ExcelObjects.h"
+
+using platform::Dispatch;
+
+namespace {
+
+// sheet.Application.ActiveCell; E_POINTER when Excel has none.
+Dispatch ActiveCellOf(IDispatch* sheet) {
+    const Dispatch application = XL__get_object(sheet, xl::kApplication);
+    return XL__get_object(application.get(), xl::kActiveCell);
+}
+
+// Row, then the host column, each read from a fresh ActiveCell.
+void WriteActiveRowAndColumn(IDispatch* sheet, int* row, int* col) {
+    *row = platform::Get(ActiveCellOf(sheet).get(), xl::kRow).as_long();
+    *col = platform::Get(ActiveCellOf(sheet).get(), xl::kColumn).as_long() - 1;
+}
+
+}  // namespace
+
+int XL_ask_active_cell(XLContext* ctx, int* sheet, int* row, int* col) {
+    return XL_ENTRY(XL_FILE_TAG(SPRDCell), 0) {
+        const Dispatch active = XL__active_sheet(ctx);
+        *sheet = platform::Get(active.get(), xl::kIndex).as_long();
+        WriteActiveRowAndColumn(active.get(), row, col);
+        return 1;
+    } XL_END_ENTRY;
+}
+
+void XL_ask_current_cell(XLContext* ctx, int* row, int* col) {
+    XL_VOID_ENTRY(XL_FILE_TAG(SPRDCell)) {
+        WriteActiveRowAndColumn(XL__active_sheet(ctx).get(), row, col);
+    } XL_END_ENTRY;
+}
+
+void XL_set_active_cell(XLContext* ctx, int row, int col, int scroll) {
+    XL_VOID_ENTRY(XL_FILE_TAG(SPRDCell)) {
+        const Dispatch sheet = XL__active_sheet(ctx);
+        const Dispatch cell = XL__sheet_cell(sheet.get(), row, col);
+        platform::Call(cell.get(), xl::kSelect);
+        platform::Call(cell.get(), xl::kActivate);
+        if (scroll != 1) return;
+        const Dispatch application = XL__get_object(sheet.get(), xl::kApplication);
+        platform::Put(XL__get_object(application.get(), xl::kActiveWindow).get(), xl::kScrollRow, row);
+        platform::Put(XL__get_object(application.get(), xl::kActiveWindow).get(), xl::kScrollColumn, col + 1);
+    } XL_END_ENTRY;
+}

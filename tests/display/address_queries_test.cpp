@@ -1,0 +1,189 @@
+// Column letters, address texts and reference extents through interface 1,
+// slots 13 to 18.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "hostapi/host_records.h"
+#include "support/open_session.h"
+
+using testing_host::OpenSession;
+
+namespace {
+
+using AskColumnLetters = char* (*)(XLContext*, int);
+using AskColumnIndex = int (*)(XLContext*, const char*);
+using AskAreaAddress = char* (*)(XLContext*, const SPRD_area_t*);
+using AskSheetAreaAddress = char* (*)(XLContext*, const SPRD_area_t*, int);
+using AskRangeExtent = int (*)(XLContext*, const char*, SPRD_area_t*);
+using AskCellPosition = int (*)(XLContext*, const char*, int*, int*);
+
+class AddressQueries : public OpenSession {
+protected:
+    std::string Letters(int column) { return TakeHostText(Entry<AskColumnLetters>(1, 13)(ctx_, column)); }
+    int Index(const char* letters) { return Entry<AskColumnIndex>(1, 14)(ctx_, letters); }
+    std::string Address(SPRD_area_t area) { return TakeHostText(Entry<AskAreaAddress>(1, 15)(ctx_, &area)); }
+    std::string SheetAddress(SPRD_area_t area, int sheet) {
+        return TakeHostText(Entry<AskSheetAreaAddress>(1, 16)(ctx_, &area, sheet));
+    }
+};
+
+// Excel's own failure (0x800A03EC) is only logged, once per failed entry.
+int LoggedExcelFailures(const std::string& log) {
+    int count = 0;
+    for (std::size_t at = log.find("caught com error 800a03ec at"); at != std::string::npos;
+         at = log.find("caught com error 800a03ec at", at + 1))
+        ++count;
+    return count;
+}
+
+bool SameArea(const SPRD_area_t& a, const SPRD_area_t& b) {
+    return a.row1 == b.row1 && a.row2 == b.row2 && a.col1 == b.col1 && a.col2 == b.col2 && a.flags == b.flags;
+}
+
+}  // namespace
+
+TEST_F(AddressQueries, ColumnLettersComeFromExcelAndTheActiveSheetStaysActive) {
+    Book().active_sheet = Book().sheets[2];
+    const struct {
+        int column;
+        const char* letters;
+    } cases[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {255, "IV"}};
+    for (const auto& c : cases) EXPECT_EQ(Letters(c.column), c.letters) << c.column;
+    EXPECT_EQ(Book().active_sheet, Book().sheets[2]);
+    Log().Clear();
+    Letters(27);
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
+                           L"Workbook.Worksheets get()",
+                           L"Worksheets.Item get(VT_I4 1)",
+                           L"Worksheet.Columns get()",
+                           L"Range.Item get(VT_I4 28)",
+                           L"Range.Address get(VT_BOOL false, VT_BOOL false, VT_I4 1)",
+                           L"Worksheet.Activate call()",
+                       }));
+}
+
+TEST_F(AddressQueries, AColumnBeyondTheSheetFailsWithNull) {
+    EXPECT_EQ(Entry<AskColumnLetters>(1, 13)(ctx_, 256), nullptr);
+    EXPECT_EQ(Entry<AskColumnLetters>(1, 13)(ctx_, -1), nullptr);
+    EXPECT_EQ(LoggedExcelFailures(HostLog()), 2);
+}
+
+TEST_F(AddressQueries, ColumnLettersReadUpToThreeLettersInAnyCase) {
+    const struct {
+        const char* letters;
+        int index;
+    } cases[] = {{"", -1},     {"-", -1},       {"-A", -1},   {"1", -1},  {"A", 0},     {"b", 1},
+                 {"Z", 25},    {"AA", 26},      {"AB", 27},   {"IV", 255}, {"iv", 255}, {"ABC", 730},
+                 {"XFD", 16383}, {"xfd", 16383}, {"ABCD", 730}, {"A1", 0},  {"AB12", 27}};
+    for (const auto& c : cases) EXPECT_EQ(Index(c.letters), c.index) << '"' << c.letters << '"';
+    Log().Clear();
+    Index("A");
+    EXPECT_EQ(Calls(), std::vector<std::wstring>{L"Workbook.ActiveSheet get()"});
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AddressQueries, LettersAndIndexAreInverseOverTheWholeSheet) {
+    for (int column = 0; column < 256; ++column) {
+        const std::string letters = Letters(column);
+        ASSERT_EQ(Index(letters.c_str()), column) << letters;
+    }
+}
+
+TEST_F(AddressQueries, AreasBecomeAddressTexts) {
+    const struct {
+        SPRD_area_t area;
+        const char* address;
+    } cases[] = {
+        {{1, 0x7FFF, 0, 1, 0x1E}, "A:B"},
+        {{1, 1, 0, 0, 0x1E}, "A1:A1"},
+        {{3, 4, 2, 2, 0}, "C3:C4"},
+        {{1000, 2000, 26, 27, 0x1E}, "AA1000:AB2000"},
+        {{65535, 65535, 255, 255, 0x1E}, "IV65535:IV65535"},
+        {{2, 0x7FFF, 0, 0, 0x1E}, "A2:A32767"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Address(c.area), c.address);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AddressQueries, SheetAddressesQuoteTheSheetNameAndRestoreTheActiveSheet) {
+    Sheet(2).name = L"Data";
+    Sheet(3).name = L"O'Brien's";
+    Book().active_sheet = Book().sheets[0];
+    const struct {
+        SPRD_area_t area;
+        int sheet;
+        const char* address;
+    } cases[] = {
+        {{1, 2, 0, 1, 0}, 2, "'Data'!A1:B2"},
+        {{1, 0x7FFF, 2, 3, 0}, 2, "'Data'!C:D"},
+        {{5, 5, 0, 0, 0}, 3, "'O''Brien''s'!A5:A5"},
+        {{7, 8, 255, 255, 0}, 1, "'Sheet1'!IV7:IV8"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SheetAddress(c.area, c.sheet), c.address);
+        EXPECT_EQ(Book().active_sheet, Book().sheets[0]);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AddressQueries, ASheetAddressIsStillReturnedWhenTheOldSheetCannotBeActivatedAgain) {
+    // Activations: the asked sheet, the first worksheet's two column
+    // conversions each restoring the asked sheet, then the old sheet.
+    Log().FailCall(L"Activate", 4, 0x800A01A8, L"Activate refused", L"Worksheet");
+    EXPECT_EQ(SheetAddress({1, 1, 0, 0, 0}, 2), "'Sheet2'!A1:A1");
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Book().active_sheet, Book().sheets[1]);
+    Log().FailCall(L"Name", 1, 0x800A01A8, L"Name refused", L"Worksheet");
+    EXPECT_EQ(Entry<AskSheetAreaAddress>(1, 16)(ctx_, std::array<SPRD_area_t, 1>{{{1, 1, 0, 0, 0}}}.data(), 3),
+              nullptr);
+    EXPECT_EQ(Boxes().size(), 2u);
+}
+
+TEST_F(AddressQueries, ReferencesGiveTheirExtent) {
+    Book().names.push_back({L"Block", L"=Sheet1!$B$2:$C$4", true});
+    const struct {
+        const char* reference;
+        SPRD_area_t area;
+    } cases[] = {
+        {"B3:D7", {3, 7, 1, 3, 0x1E}},
+        {"A1", {1, 1, 0, 0, 0x1E}},
+        {"Block", {2, 4, 1, 2, 0x1E}},
+        // A whole Excel column: its row count modulo 65536.
+        {"C:C", {1, 0, 2, 2, 0x1E}},
+    };
+    for (const auto& c : cases) {
+        SPRD_area_t area{};
+        EXPECT_EQ(Entry<AskRangeExtent>(1, 17)(ctx_, c.reference, &area), 1) << c.reference;
+        EXPECT_TRUE(SameArea(area, c.area)) << c.reference << ": " << area.row1 << ' ' << area.row2 << ' '
+                                            << area.col1 << ' ' << area.col2;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AddressQueries, AReferenceExcelCannotResolveLeavesTheOutputsAlone) {
+    SPRD_area_t area{9, 9, 9, 9, 9};
+    EXPECT_EQ(Entry<AskRangeExtent>(1, 17)(ctx_, "no such name", &area), 0);
+    EXPECT_TRUE(SameArea(area, {9, 9, 9, 9, 9}));
+    int row = -1, col = -1;
+    EXPECT_EQ(Entry<AskCellPosition>(1, 18)(ctx_, "no such name", &row, &col), 0);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(col, -1);
+    EXPECT_EQ(LoggedExcelFailures(HostLog()), 2);
+}
+
+TEST_F(AddressQueries, ACellPositionIsItsRowAndHostColumn) {
+    int row = 0, col = 0;
+    EXPECT_EQ(Entry<AskCellPosition>(1, 18)(ctx_, "B3", &row, &col), 1);
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.Application get()",
+                           L"Application.Range get(VT_BSTR \"B3\")",
+                           L"Range.Row get()",
+                           L"Range.Column get()",
+                       }));
+}

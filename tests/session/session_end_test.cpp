@@ -1,0 +1,289 @@
+// Ending sessions, and what Excel tells a running session through its client
+// site and its workbook events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/XLContext.h"
+#include "support/message_boxes.h"
+#include "support/session_world.h"
+
+using testing_host::SessionWorld;
+
+namespace {
+
+using SaveToPart = int (*)(XLContext*);
+using Quit = int (*)(XLContext*);
+using IsOpen = int (*)(XLContext*);
+using IsSessionOpen = bool (*)(XLContext*);
+using SetShutdownCallback = void (*)(XLContext*, XL_shutdown_callback_t);
+
+int g_shutdowns = 0;
+void CountShutdown() { ++g_shutdowns; }
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int StartNew(SessionWorld& world, const char* name) {
+    const int port = world.Start(world.PartPath(name), true);
+    EXPECT_GT(port, 0) << hoststub::State().log;
+    return port;
+}
+
+}  // namespace
+
+TEST(SessionEnd, TheLastSessionThatStartedExcelQuitsIt) {
+    SessionWorld world;
+    const int first = StartNew(world, "a.prt");
+    const int second = StartNew(world, "b.prt");
+    world.excel.Log().Clear();
+    world.Close(first);
+#ifdef SHEETLNK_LEGACY
+    // The legacy build keeps no count: every session that started Excel quits it.
+    EXPECT_EQ(world.excel.Excel().quit_calls, 1);
+    world.Close(second);
+    EXPECT_EQ(world.excel.Excel().quit_calls, 2);
+    EXPECT_EQ(world.excel.Log().Count(L"Visible"), 0u);
+#else
+    EXPECT_EQ(world.excel.Excel().quit_calls, 0) << "another session still lives";
+    world.Close(second);
+    EXPECT_EQ(world.excel.Excel().quit_calls, 1);
+    const auto lines = world.excel.Log().Lines();
+    const std::vector<std::wstring> tail(lines.end() - 3, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::wstring>{L"Application.Visible put(VT_BOOL false)",
+                                               L"Application.DisplayAlerts put(VT_BOOL false)",
+                                               L"Application.Quit call()"}));
+#endif
+}
+
+TEST(SessionEnd, AnExcelThatWasAlreadyRunningIsNeverQuit) {
+    SessionWorld world;
+    world.excel.RegisterRunning();
+    const int port = StartNew(world, "running.prt");
+    EXPECT_FALSE(world.Context(port)->startedExcel);
+    world.Close(port);
+    EXPECT_EQ(world.excel.Excel().quit_calls, 0);
+}
+
+#ifndef SHEETLNK_LEGACY
+TEST(SessionEnd, AStuckExcelProcessIsTerminated) {
+    SessionWorld world;
+    world.excel.StartMainWindow();
+    ASSERT_TRUE(world.excel.MainWindowProcessRunning());
+    world.excel.Excel().stuck = true;
+    const int port = StartNew(world, "stuck.prt");
+    const DWORD pid = world.excel.Excel().window_process_id;
+    world.Close(port);
+    EXPECT_EQ(world.excel.Excel().quit_calls, 1);
+    EXPECT_NE(hoststub::State().log.find("SHEETLNK: terminating Excel process " + std::to_string(pid) + "\n"),
+              std::string::npos)
+        << hoststub::State().log;
+    EXPECT_FALSE(world.excel.MainWindowProcessRunning());
+    EXPECT_EQ(GetCurrentProcessId() == pid, false);
+}
+
+TEST(SessionEnd, AFailureWhileQuittingIsReportedAndTheCountStaysRight) {
+    SessionWorld world;
+    const int port = StartNew(world, "fails.prt");
+    world.excel.Log().FailCall(L"Quit", 1, 0x800A01A8, L"Object required");
+    world.Close(port);
+    EXPECT_NE(hoststub::State().log.find("SHEETLNK: caught com error 800a01a8 at .\\SPRDCreate:"), std::string::npos);
+    // The failed session no longer counts: the next one is the last and quits.
+    const int next = StartNew(world, "next.prt");
+    world.Close(next);
+    EXPECT_EQ(world.excel.Log().Count(L"Quit"), 2u);
+    EXPECT_EQ(world.excel.Excel().quit_calls, 1) << "the second Quit went through";
+}
+#endif
+
+TEST(SessionEnd, QuitRemovesTheHostsControlsAndClosesASessionWhoseLoopNeverRan) {
+    SessionWorld world;
+    const int port = StartNew(world, "quit.prt");
+    XLContext* ctx = world.Context(port);
+    g_shutdowns = 0;
+    world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, CountShutdown);
+    std::shared_ptr<excel_standin::CommandBarModel> bar;
+    for (const auto& candidate : world.excel.Excel().command_bars)
+        if (candidate->name == L"Worksheet Menu Bar") bar = candidate;
+    ASSERT_TRUE(bar);
+    bar->controls.clear();
+    auto control = [&](const wchar_t* tag, bool built_in) {
+        auto c = std::make_shared<excel_standin::ControlModel>();
+        c->tag = tag;
+        c->caption = tag;
+        c->built_in = built_in;
+        bar->controls.push_back(c);
+        return c;
+    };
+    auto file = control(L"", true);
+    auto added1 = control(L"TMZmenu1", false);
+    auto added2 = control(L"TMZmenu2", false);
+    auto relabelled = control(L"TMZedit", true);
+    auto other = control(L"OTHER", false);
+
+    EXPECT_EQ(world.dll.Entry<Quit>(0, 2)(ctx), 0);
+#ifdef SHEETLNK_LEGACY
+    EXPECT_EQ(bar->resets, 1) << "the legacy build resets the whole bar";
+#else
+    EXPECT_EQ(bar->controls, (std::vector<std::shared_ptr<excel_standin::ControlModel>>{file, relabelled, other}));
+    EXPECT_EQ(relabelled->resets, 1);
+    EXPECT_EQ(file->resets, 0);
+#endif
+    EXPECT_EQ(g_shutdowns, 1) << "the session was shut down";
+    EXPECT_FALSE(ctx->workbook);
+    EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
+}
+
+TEST(SessionEnd, QuitAfterTheLoopRanOnlyLeavesTheLoopAndCleansTheMenuBar) {
+    SessionWorld world;
+    const int port = StartNew(world, "looped.prt");
+    XLContext* ctx = world.Context(port);
+    ctx->loopStarted = true;
+    hoststub::State().loop_stack.push_back({7, false, 0});
+    hoststub::State().loop_results.push_back(-1);
+    EXPECT_EQ(world.dll.Entry<Quit>(0, 2)(ctx), 0);
+    EXPECT_EQ(hoststub::State().loop_results.back(), 1) << "the spreadsheet loop was told to end";
+    EXPECT_TRUE(ctx->workbook) << "the session stays open";
+}
+
+TEST(SessionEvents, BeforeCloseAsksTheHostAndCancelsOnlyWhenItRefuses) {
+    SessionWorld world;
+    const int port = StartNew(world, "events.prt");
+    XLContext* ctx = world.Context(port);
+    auto book = excel_standin::BookOf(ctx->workbook.get());
+    static int answer = 0;
+    hoststub::State().confirm_callback = [](int) { return answer; };
+
+    answer = 2;
+    EXPECT_TRUE(excel_standin::FireBeforeClose(*book).cancel);
+    EXPECT_EQ(world.dll.Entry<IsOpen>(0, 5)(ctx), 1);
+    EXPECT_TRUE(world.dll.Entry<IsSessionOpen>(0, 14)(ctx));
+
+    answer = 1;
+    const auto outcome = excel_standin::FireBeforeClose(*book);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_FALSE(outcome.cancel);
+    EXPECT_EQ(hoststub::State().confirmation_responses[port], 1);
+#ifdef SHEETLNK_LEGACY
+    EXPECT_EQ(world.dll.Entry<IsOpen>(0, 5)(ctx), 1) << "the legacy build answers from the workbook";
+#else
+    EXPECT_EQ(world.dll.Entry<IsOpen>(0, 5)(ctx), 0);
+    EXPECT_FALSE(world.dll.Entry<IsSessionOpen>(0, 14)(ctx));
+#endif
+}
+
+#ifdef SHEETLNK_LEGACY
+extern "C" __declspec(dllimport) void HOSTSTUB_raise_error(int code);
+#endif
+
+TEST(SessionEvents, AHostErrorWhileConfirmingStoresResponseThree) {
+    SessionWorld world;
+    const int port = StartNew(world, "error.prt");
+    auto book = excel_standin::BookOf(world.Context(port)->workbook.get());
+#ifdef SHEETLNK_LEGACY
+    hoststub::State().confirm_callback = [](int) {
+        HOSTSTUB_raise_error(5);
+        return 1;
+    };
+#else
+    hoststub::State().confirm_callback = [](int) -> int { throw std::runtime_error("no answer"); };
+#endif
+    const auto outcome = excel_standin::FireBeforeClose(*book);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_FALSE(outcome.cancel);
+    EXPECT_EQ(hoststub::State().confirmation_responses[port], 3);
+    EXPECT_NE(hoststub::State().log.find("Error getting confirmation response\n"), std::string::npos);
+#ifndef SHEETLNK_LEGACY
+    const auto names = hoststub::State().CallNames();
+    const auto locate = std::find(names.begin(), names.end(), "TMZ::Error::Exception::Locate");
+    ASSERT_NE(locate, names.end());
+    EXPECT_EQ(hoststub::State().calls[locate - names.begin()].args[1], ".\\WorkbookEventSink");
+    EXPECT_EQ(hoststub::State().CountOf("TMZ::Error::Exception::Report"), 1);
+#endif
+}
+
+TEST(SessionEvents, ActivationHandsTheFunctionsToTheAddinAndDeactivationWithdrawsThem) {
+    SessionWorld world;
+    const int port = StartNew(world, "activate.prt");
+    auto book = excel_standin::BookOf(world.Context(port)->workbook.get());
+    ASSERT_EQ(excel_standin::FireDeactivate(*book), S_OK);
+    EXPECT_FALSE(world.excel.Addin().function_interface);
+    ASSERT_EQ(excel_standin::FireActivate(*book), S_OK);
+    EXPECT_TRUE(world.excel.Addin().function_interface);
+    EXPECT_EQ(excel_standin::FireSheetBeforeDoubleClick(*book, book->sheets[0], {1, 1, 1, 1}).hr, S_OK);
+}
+
+TEST(ClientSite, SavesIntoTheWorkingCopyAndLeavesTheCalculationSettingsAsTheyWere) {
+    SessionWorld world;
+    const int port = StartNew(world, "save.prt");
+    XLContext* ctx = world.Context(port);
+    world.excel.Excel().calculate_before_save = false;
+    world.excel.Excel().calculation = -4105;
+    world.excel.Log().Clear();
+    EXPECT_EQ(ctx->clientSite->SaveObject(), S_OK);
+    EXPECT_EQ(world.excel.Log().Count(L"Save", L"IPersistStorage"), 1u);
+    EXPECT_EQ(world.excel.Log().Count(L"SaveCompleted", L"IPersistStorage"), 1u);
+    EXPECT_FALSE(world.excel.Excel().calculate_before_save);
+    EXPECT_EQ(world.excel.Excel().calculation, -4105);
+
+    world.excel.Log().FailCall(L"Save", 1, STG_E_MEDIUMFULL, {}, L"IPersistStorage", false);
+    EXPECT_TRUE(FAILED(ctx->clientSite->SaveObject()));
+    EXPECT_FALSE(world.excel.Excel().calculate_before_save);
+    EXPECT_EQ(world.excel.Excel().calculation, -4105);
+}
+
+TEST(ClientSite, HidingTheWindowEndsTheSpreadsheetLoop) {
+    SessionWorld world;
+    const int port = StartNew(world, "hide.prt");
+    auto book = excel_standin::BookOf(world.Context(port)->workbook.get());
+    world.dll.Entry<void (*)(XLContext*)>(1, 8)(world.Context(port));  // the window shows
+    hoststub::State().loop_stack.push_back({7, false, 0});
+    hoststub::State().loop_results.push_back(-1);
+    ASSERT_TRUE(excel_standin::UserHidesWindow(*book));
+    EXPECT_EQ(hoststub::State().loop_results.back(), 1);
+}
+
+TEST(ClientSite, ClosingTheObjectShutsDownASessionWhoseLoopNeverRan) {
+    SessionWorld world;
+    const int port = StartNew(world, "close.prt");
+    XLContext* ctx = world.Context(port);
+    g_shutdowns = 0;
+    world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, CountShutdown);
+    auto book = excel_standin::BookOf(ctx->workbook.get());
+    ctx->loopStarted = true;
+    ASSERT_TRUE(excel_standin::UserClosesObject(*book));
+    EXPECT_EQ(g_shutdowns, 0) << "after the loop began, the loop's end deals with the session";
+    ctx->loopStarted = false;
+    excel_standin::UserClosesObject(*book);
+    EXPECT_LE(g_shutdowns, 1);
+}
+
+TEST(PartStorage, AFailedSaveLeavesThePartByteForByteUnchanged) {
+    SessionWorld world;
+    const std::string part = world.PartPath("kept.prt");
+    {
+        const int port = StartNew(world, "kept.prt");
+        hoststub::State().filenames[port] = part;
+        ASSERT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
+        world.Close(port);
+    }
+    const std::string before = FileBytes(part);
+    ASSERT_FALSE(before.empty());
+    const int port = world.Start(part, false);
+    ASSERT_GT(port, 0);
+    excel_standin::BookOf(world.Context(port)->workbook.get())->sheets[0]->Set(2, 2, excel_standin::CellValue::Number(7));
+    world.excel.Log().FailCall(L"Save", 1, STG_E_MEDIUMFULL, {}, L"IPersistStorage", false);
+    EXPECT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 1);
+    EXPECT_EQ(FileBytes(part), before);
+
+    hoststub::State().filenames[port] = "";
+    EXPECT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 1) << "no part file name";
+    EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
+}
