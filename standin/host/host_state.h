@@ -108,3 +108,8 @@ HOSTSTATE_API void Record(std::string function, std::vector<std::string> args = 
 HOSTSTATE_API std::string PointerText(const void* p);
 
 }  // namespace hoststub
+
+#if defined(SHEETLNK_LEGACY) && !defined(HOSTLIB_BUILDING_SYS)
+// Raises a host error the legacy way, into the innermost installed handler.
+extern "C" __declspec(dllimport) void HOSTSTUB_raise_error(int code);
+#endif

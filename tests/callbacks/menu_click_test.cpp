@@ -19,9 +19,6 @@
 
 using testing_host::MessageBoxesSeen;
 
-#ifdef SHEETLNK_LEGACY
-extern "C" __declspec(dllimport) void HOSTSTUB_raise_error(int code);
-#endif
 
 namespace {
 

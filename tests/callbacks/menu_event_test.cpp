@@ -18,9 +18,6 @@ using testing_host::CallByName;
 using testing_host::I4;
 using testing_host::MessageBoxesSeen;
 
-#ifdef SHEETLNK_LEGACY
-extern "C" __declspec(dllimport) void HOSTSTUB_raise_error(int code);
-#endif
 
 namespace {
 

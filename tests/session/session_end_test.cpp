@@ -179,9 +179,6 @@ TEST(SessionEvents, BeforeCloseAsksTheHostAndCancelsOnlyWhenItRefuses) {
 #endif
 }
 
-#ifdef SHEETLNK_LEGACY
-extern "C" __declspec(dllimport) void HOSTSTUB_raise_error(int code);
-#endif
 
 TEST(SessionEvents, AHostErrorWhileConfirmingStoresResponseThree) {
     SessionWorld world;
