@@ -50,6 +50,11 @@ bool ReadString(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD capacity) 
 #endif
 }
 
+// Whether a value of that name exists at all, whatever its type or length.
+bool ValueExists(HKEY key, const wchar_t* name) {
+    return RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
 // The text from the last backslash on, or nullptr when there is none.
 const wchar_t* FromLastBackslash(const wchar_t* text) { return std::wcsrchr(text, L'\\'); }
 
@@ -147,8 +152,12 @@ int XL__register_addin() {
             std::swprintf(name, std::size(name), L"OPEN%d", n);
         wchar_t value[256] = {};
         bool write = false;
-        if (!ReadString(options.get(), name, value, std::size(value))) {
+        if (!ValueExists(options.get(), name)) {
             write = true;
+        } else if (!ReadString(options.get(), name, value, std::size(value))) {
+            // Another add-in's entry that is no string or longer than the
+            // buffer: taken, never overwritten.
+            continue;
         } else if (_wcsicmp(value, command.c_str()) == 0) {
             break;
         } else if (const wchar_t* value_file = FromLastBackslash(value);

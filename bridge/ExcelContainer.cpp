@@ -87,3 +87,9 @@ void CExcelContainer::OnClose() {
         // picked up by the host's own close of the session.
     }
 }
+
+void XL__disconnect_client_site(IOleClientSite* site) noexcept {
+    if (!site) return;
+    if (auto* own = dynamic_cast<CExcelContainer*>(site)) own->SetContext(nullptr);
+    CoDisconnectObject(site, 0);
+}

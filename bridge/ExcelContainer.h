@@ -43,3 +43,8 @@ public:
 private:
     XLContext* context_ = nullptr;
 };
+
+// Clears a session's client site's way back to its session and disconnects
+// what Excel may still hold of it (a site whose close went wrong stays in the
+// object's advise holder); a later call then finds no session.
+void XL__disconnect_client_site(IOleClientSite* site) noexcept;

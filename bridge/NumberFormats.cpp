@@ -96,10 +96,27 @@ struct DateTimeLetters {
 
 }  // namespace
 
-void XL__build_number_format_for(IDispatch* application, int code, int digits, wchar_t** out) {
+namespace {
+
+// Step 1: the block, in *out before anything else can fail.
+wchar_t* AllocateNumberFormatBlock(wchar_t** out) {
     auto* block = static_cast<wchar_t*>(g_hostAlloc(kNumberFormatBlockBytes));
     *out = block;
     if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void WriteNumberFormat(IDispatch* application, int code, int digits, wchar_t* block);
+
+}  // namespace
+
+void XL__build_number_format_for(IDispatch* application, int code, int digits, wchar_t** out) {
+    WriteNumberFormat(application, code, digits, AllocateNumberFormatBlock(out));
+}
+
+namespace {
+
+void WriteNumberFormat(IDispatch* application, int code, int digits, wchar_t* block) {
     BoundedText text(block, kNumberFormatBlockChars);
 
     const International intl(application);
@@ -159,6 +176,8 @@ void XL__build_number_format_for(IDispatch* application, int code, int digits, w
     }
 }
 
+}  // namespace
+
 void XL__parse_number_format_for(IDispatch* application, platform::Bstr text, int* code, int* digits) {
     *code = 0;
     *digits = 0;
@@ -185,9 +204,10 @@ void XL__parse_number_format_for(IDispatch* application, platform::Bstr text, in
 }
 
 void XL__build_number_format(XLContext* ctx, int code, int digits, wchar_t** out) {
+    wchar_t* block = AllocateNumberFormatBlock(out);
     if (!ctx || !ctx->workbook) platform::ThrowComError(E_POINTER);
     const platform::Dispatch application = platform::GetDispatch(ctx->workbook.get(), xl::kApplication);
-    XL__build_number_format_for(application.get(), code, digits, out);
+    WriteNumberFormat(application.get(), code, digits, block);
 }
 
 void XL__parse_number_format(XLContext* ctx, platform::Bstr text, int* code, int* digits) {

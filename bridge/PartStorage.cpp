@@ -29,6 +29,15 @@ int SaveInto(IPersistStorage* persist, const std::wstring& path) {
 
 }  // namespace
 
+std::wstring XL__folder_of(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return L".";
+    // A file in a root folder ("C:\\part.prt", "\\part.prt"): the root itself,
+    // separator kept; "C:" alone would name the drive's current directory.
+    const bool root = slash == 0 || (slash == 2 && path[1] == L':');
+    return path.substr(0, root ? slash + 1 : slash);
+}
+
 int XL_save_to_part(XLContext* ctx) {
     try {
         if (!ctx || !ctx->workbook) return 1;
@@ -40,8 +49,7 @@ int XL_save_to_part(XLContext* ctx) {
 
         // The new storage goes to a file beside the part, which replaces the
         // part only once the whole save has succeeded.
-        const std::size_t slash = part.find_last_of(L"\\/");
-        const std::wstring folder = slash == std::wstring::npos ? L"." : part.substr(0, slash);
+        const std::wstring folder = XL__folder_of(part);
         wchar_t temporary[MAX_PATH] = {};
         if (GetTempFileNameW(folder.c_str(), L"qvx", 0, temporary) == 0) return 1;
         const int result = SaveInto(persist.get(), temporary);

@@ -18,3 +18,7 @@ std::wstring XL__create_working_file();
 // host's path for the session. 0 on success, 1 on any failure, in which case
 // the part file is left as it was.
 int XL_save_to_part(XLContext* ctx);
+
+// The folder of a file's path, for a file to be written beside it: "." for a
+// bare name, the root with its separator for a file in a root folder.
+std::wstring XL__folder_of(const std::wstring& path);

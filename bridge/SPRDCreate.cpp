@@ -17,7 +17,7 @@ int XL_merge_part_spreadsheet_as_text(XLContext*, const char*, int, int) { retur
 
 namespace {
 
-const SPRD_entry_t kInterface0Table[] = {
+constinit const SPRD_entry_t kInterface0Table[] = {
     SPRD_slot(XL_set_memory_callbacks),
     SPRD_slot(XL_start_application),
     SPRD_slot(XL_quit),

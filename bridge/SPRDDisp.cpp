@@ -74,7 +74,7 @@ int XL_disp_stub22() { return 1; }
 
 namespace {
 
-const SPRD_entry_t kInterface1Table[] = {
+constinit const SPRD_entry_t kInterface1Table[] = {
     SPRD_slot(XL_set_title),
     SPRD_slot(XL_set_status),
     SPRD_slot(XL_disp_stub2),

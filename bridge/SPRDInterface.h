@@ -14,8 +14,8 @@ public:
     SPRDInterface& operator=(const SPRDInterface&) = delete;
 };
 
-// A table slot from an entry of any signature; the host casts it back.
-template <class F>
-SPRD_entry_t SPRD_slot(F* entry) noexcept {
-    return reinterpret_cast<SPRD_entry_t>(entry);
-}
+// A table slot from an entry of any signature; the host casts it back. A
+// macro, so that a table of slots is a constant initializer: the tables are
+// declared constinit and so sit filled in read-only data before any code of
+// the DLL runs, whatever the order of the static constructors.
+#define SPRD_slot(entry) reinterpret_cast<SPRD_entry_t>(&(entry))

@@ -5,6 +5,7 @@
 #include "ExcelDispids.h"
 #include "SPRDCreate.h"
 #include "SPRDUtil.h"
+#include "SessionStart.h"
 #include "XLContext.h"
 #include "platform/dispatch_call.h"
 
@@ -55,8 +56,13 @@ void CloseAndDelete(XLContext* ctx) {
 
 int XL_quit(XLContext* ctx) {
     OutputDebugStringW(L"XL_quit\n");
+    XL__quit_session(ctx, /*exit_loop=*/true);
+    return 0;
+}
+
+void XL__quit_session(XLContext* ctx, bool exit_loop) noexcept {
     try {
-        XLExitLoop();
+        if (exit_loop) XLExitLoop();
 #ifdef SHEETLNK_LEGACY
         if (ctx->workbook) RemoveHostControls(ctx->application ? ctx->application.get()
                                                                 : platform::GetDispatch(ctx->workbook.get(), xl::kApplication).get());
@@ -66,7 +72,6 @@ int XL_quit(XLContext* ctx) {
         if (!ctx->loopStarted) ctx->Close();
     } catch (...) {
     }
-    return 0;
 }
 
 void XL_close_session(XLContext* ctx) {

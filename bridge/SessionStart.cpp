@@ -78,11 +78,25 @@ void RepointAddinLinks(IDispatch* workbook) {
     if (!(sources.vt & VT_ARRAY) || !sources.parray || SafeArrayGetDim(sources.parray) != 1) return;
     LONG upper = 0;
     if (FAILED(SafeArrayGetUBound(sources.parray, 1, &upper))) return;
+    // The elements are read by the array's own type: Excel hands back an
+    // array of VARIANTs, but an array of BSTRs is read as well; any other
+    // type is not a list of link names.
+    VARTYPE element_type = VT_EMPTY;
+    if (FAILED(SafeArrayGetVartype(sources.parray, &element_type)) ||
+        (element_type != VT_VARIANT && element_type != VT_BSTR))
+        return;
     const DISPID change_link = platform::IdOfName(workbook, L"ChangeLink");
     for (LONG i = 1; i <= upper; ++i) {
-        Variant element;
-        if (FAILED(SafeArrayGetElement(sources.parray, &i, static_cast<VARIANT*>(&element)))) continue;
-        const platform::Bstr link = element.as_bstr();
+        platform::Bstr link;
+        if (element_type == VT_VARIANT) {
+            Variant element;
+            if (FAILED(SafeArrayGetElement(sources.parray, &i, static_cast<VARIANT*>(&element)))) continue;
+            link = element.as_bstr();
+        } else {
+            BSTR text = nullptr;
+            if (FAILED(SafeArrayGetElement(sources.parray, &i, &text))) continue;
+            link = platform::Bstr::Adopt(text);
+        }
         // The whole name, however long it is.
         const std::string text = link.ToAnsi();
         if (text.find("qv.xla") == std::string::npos) continue;
@@ -121,30 +135,50 @@ void XL__reprotect_sheets(const Dispatch& workbook) {
     platform::Put(application.get(), xl::kDisplayAlerts, alerts);
 }
 
-int XL_start_application(XS_application_id_t app, const char* part_file, bool create_new) {
+namespace {
+
+// Closes, without saving, an OLE object that the failed start created but
+// never handed to its session, and takes the client site off its sinks:
+// left alone, Excel would keep an orphan workbook.
+void CloseOrphanObject(IOleObject* object, DWORD advise_cookie) noexcept {
+    if (!object) return;
+    try {
+        if (advise_cookie) object->Unadvise(advise_cookie);
+        object->Close(OLECLOSE_NOSAVE);
+    } catch (...) {
+    }
+}
+
+int StartSession(XS_application_id_t app, const char* part_file, bool create_new) {
     CLSID sheet_class;
     if (FAILED(CLSIDFromProgID(L"Excel.Sheet", &sheet_class))) return -XL_start_excel_not_registered;
     if (const int code = XL__register_addin(); code != 0) return -code;
 
     auto context = std::make_unique<XLContext>();
     XLContext* ctx = context.get();
-    ctx->port = SPRD_create_port(app, part_file, ctx);
-    ctx->menuPool = &g_menuCallbackPool;
-    g_menuCallbackPool.ResetAll();
-
+    bool port_created = false;
     ComPtr<IDispatch> running_excel;
-    {
-        CLSID excel_class;
-        ComPtr<IUnknown> running;
-        ctx->startedExcel = FAILED(CLSIDFromProgID(L"Excel.Application", &excel_class)) ||
-                            FAILED(GetActiveObject(excel_class, nullptr, running.put())) || !running;
-        if (running) running_excel = running.query<IDispatch>();
-    }
+    ComPtr<IOleObject> object;
 
     // A failed copy of the part file has a code of its own: it must never
-    // reach the host as 0, which is neither a port nor a failure code.
-    int code = XL_ERR_OPEN_STORAGE;
+    // reach the host as 0, which is neither a port nor a failure code. A host
+    // error while the session is set up reports the storage step's code.
+    int code = create_new ? XL_ERR_CREATE_STORAGE : XL_ERR_OPEN_STORAGE;
     try {
+        ctx->port = SPRD_create_port(app, part_file, ctx);
+        port_created = true;
+        ctx->menuPool = &g_menuCallbackPool;
+        g_menuCallbackPool.ResetAll();
+
+        {
+            CLSID excel_class;
+            ComPtr<IUnknown> running;
+            ctx->startedExcel = FAILED(CLSIDFromProgID(L"Excel.Application", &excel_class)) ||
+                                FAILED(GetActiveObject(excel_class, nullptr, running.put())) || !running;
+            if (running) running_excel = running.query<IDispatch>();
+        }
+
+        code = XL_ERR_OPEN_STORAGE;
         const std::wstring part = platform::AnsiToWide(part_file);
         ctx->workingFile = XL__create_working_file();
         if (create_new) {
@@ -166,7 +200,6 @@ int XL_start_application(XS_application_id_t app, const char* part_file, bool cr
         static_cast<CExcelContainer*>(site.get())->SetContext(ctx);
         ctx->clientSite = site;
 
-        ComPtr<IOleObject> object;
         HRESULT hr;
         if (create_new) {
             hr = OleCreate(sheet_class, IID_IOleObject, OLERENDER_NONE, nullptr, ctx->clientSite.get(),
@@ -236,8 +269,27 @@ int XL_start_application(XS_application_id_t app, const char* part_file, bool cr
         ERROR_lprintf("ERROR: starting excel failed with code %08x\n", static_cast<unsigned>(E_UNEXPECTED));
         code = code ? code : XL_ERR_HOOK_UP;
     }
-    XL_quit(ctx);
-    SPRD_delete_port(ctx->port);
+    // The object never reached the session (OleRun failed): close it here.
+    if (!ctx->workbook) CloseOrphanObject(object.get(), ctx->adviseCookie);
+    object.reset();
+    // The start entered no loop: a loop that is running belongs to another
+    // session and is left alone.
+    XL__quit_session(ctx, /*exit_loop=*/false);
+    if (port_created) SPRD_delete_port(ctx->port);
     XL_close_session(context.release());
     return -code;
+}
+
+}  // namespace
+
+int XL_start_application(XS_application_id_t app, const char* part_file, bool create_new) {
+    // No exception leaves the entry: a host error or a failed allocation
+    // before the session exists (steps 1 to 4, or the failure path) fails the
+    // start with the storage step's code.
+    try {
+        return StartSession(app, part_file, create_new);
+    } catch (...) {
+        ERROR_lprintf("ERROR: starting excel failed with code %08x\n", static_cast<unsigned>(E_UNEXPECTED));
+        return -(create_new ? XL_ERR_CREATE_STORAGE : XL_ERR_OPEN_STORAGE);
+    }
 }

@@ -17,7 +17,13 @@
 
 EventSink::~EventSink() { Unadvise(); }
 
-HRESULT EventSink::QueryInterface(REFIID iid, void** object) {
+ULONG EventReceiver::Release() {
+    const ULONG left = --count_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT EventReceiver::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, eventIid_)) {
         *object = static_cast<IDispatch*>(this);
@@ -28,7 +34,7 @@ HRESULT EventSink::QueryInterface(REFIID iid, void** object) {
     return E_NOINTERFACE;
 }
 
-HRESULT EventSink::GetTypeInfoCount(UINT* count) {
+HRESULT EventReceiver::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
@@ -39,7 +45,8 @@ HRESULT EventSink::Advise(REFIID event_iid, const platform::ComPtr<IConnectionPo
     platform::ComPtr<IConnectionPoint> point;
     HRESULT hr = source->FindConnectionPoint(event_iid, point.put());
     if (FAILED(hr)) return hr;
-    hr = point->Advise(static_cast<IDispatch*>(this), &cookie_);
+    receiver_->SetEventIid(event_iid);
+    hr = point->Advise(receiver_.get(), &cookie_);
     if (FAILED(hr)) return hr;
     container_ = source;
     eventIid_ = event_iid;
@@ -98,7 +105,20 @@ HRESULT UnpackEventArgs(const DISPPARAMS* params, const char* format, ...) {
     return result;
 }
 
-WorkbookEventSink::~WorkbookEventSink() { Unadvise(); }
+WorkbookEventSink::WorkbookEventSink() : EventSink(platform::ComPtr<EventReceiver>(new WorkbookEvents)) {}
+
+WorkbookEventSink::~WorkbookEventSink() { Disconnect(); }
+
+void WorkbookEventSink::SetContext(XLContext* context) { events()->SetContext(context); }
+
+void WorkbookEventSink::Disconnect() noexcept {
+    try {
+        Unadvise();
+    } catch (...) {
+    }
+    events()->SetContext(nullptr);
+    if (connected()) CoDisconnectObject(receiver_.get(), 0);
+}
 
 namespace {
 
@@ -179,7 +199,7 @@ bool ConfirmCloseGuarded(int port, VARIANT_BOOL* cancel) {
 
 }  // namespace
 
-HRESULT WorkbookEventSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+HRESULT WorkbookEvents::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
     try {
         switch (member) {
         case 0x130: {
@@ -218,17 +238,17 @@ HRESULT WorkbookEventSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*
     }
 }
 
-void WorkbookEventSink::OnActivate() {
+void WorkbookEvents::OnActivate() {
     OutputDebugStringW(L"Wb::Activate\n");
     if (context_) context_->OnWorkbookActivate();
 }
 
-void WorkbookEventSink::OnDeactivate() {
+void WorkbookEvents::OnDeactivate() {
     OutputDebugStringW(L"Wb::Deactivate\n");
     if (context_) context_->OnWorkbookDeactivate();
 }
 
-void WorkbookEventSink::OnBeforeClose(VARIANT_BOOL* cancel) {
+void WorkbookEvents::OnBeforeClose(VARIANT_BOOL* cancel) {
     OutputDebugStringW(L"Wb::BeforeClose\n");
     if (!context_) return;
     const int port = context_->port;

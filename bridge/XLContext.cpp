@@ -1,5 +1,6 @@
 #include "XLContext.h"
 
+#include "ExcelContainer.h"
 #include "ExcelDispids.h"
 #include "HostMemory.h"
 #include "callbacks/AddinMacro.h"
@@ -33,13 +34,29 @@ int XL__live_session_count() { return g_contextCount; }
 XLContext::XLContext() { workbookSink.SetContext(this); }
 
 XLContext::~XLContext() {
-    if (!workingFile.empty() && !keepWorkingFile) DeleteFileW(workingFile.c_str());
+    Uncount();
+    DisconnectFromExcel();
     functions.reset();
     clientSite.reset();
     sheetStorage.reset();
     rootStorage.reset();
     application.reset();
     workbook.reset();
+    // Only now that no storage holds the working copy open can it be deleted.
+    if (!workingFile.empty() && !keepWorkingFile) DeleteFileW(workingFile.c_str());
+}
+
+void XLContext::Uncount() noexcept {
+    if (!counted_) return;
+#ifndef SHEETLNK_LEGACY
+    --g_contextCount;
+#endif
+    counted_ = false;
+}
+
+void XLContext::DisconnectFromExcel() noexcept {
+    workbookSink.Disconnect();
+    XL__disconnect_client_site(clientSite.get());
 }
 
 void XLContext::IncrementContextCount() {
@@ -63,12 +80,25 @@ void XLContext::Close() {
 
 void XLContext::Shutdown() {
     if (!rootStorage) return;
+    // Whatever throws below (the host's callback, an Excel call), the session
+    // is uncounted exactly once, and Excel's late calls find no session.
+    struct EndOfSession {
+        XLContext* ctx;
+        ~EndOfSession() {
+            ctx->Uncount();
+            ctx->DisconnectFromExcel();
+        }
+    } end_of_session{this};
+#ifndef SHEETLNK_LEGACY
+    // Excel is quit by the last session that started it; a start that failed
+    // (never counted) started it for nobody else, unless other sessions live.
+    const bool last_live_session = counted_ ? g_contextCount == 1 : g_contextCount == 0;
+#endif
     if (shutdownCallback) shutdownCallback();
     workbookSink.Unadvise();
     if (workbook) OleObjectOf(workbook)->Unadvise(adviseCookie);
 #ifdef SHEETLNK_LEGACY
-    // A context that was never counted (a secondary one) never quits Excel.
-    if (application && startedExcel && counted_) {
+    if (application && startedExcel) {
         platform::Call(application.get(), xl::kQuit);
         CLSID clsid;
         if (SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &clsid))) {
@@ -78,6 +108,7 @@ void XLContext::Shutdown() {
     }
     functions.reset();
     sheetStorage.reset();
+    DisconnectFromExcel();
     clientSite.reset();
     workbook.reset();
     application.reset();
@@ -85,16 +116,11 @@ void XLContext::Shutdown() {
 #else
     functions.reset();
     sheetStorage.reset();
+    DisconnectFromExcel();
     clientSite.reset();
     workbook.reset();
     rootStorage.reset();
-    // The count changes exactly once, before any Excel call that may fail;
-    // only the last counted session, and only if it started Excel, quits it.
-    const bool last_live_session = counted_ && g_contextCount == 1;
-    if (counted_) {
-        --g_contextCount;
-        counted_ = false;
-    }
+    Uncount();
     if (application && startedExcel && last_live_session) QuitExcel();
 #endif
 }
@@ -143,6 +169,7 @@ void XLContext::OnWorkbookDeactivate() {
 }
 
 wchar_t* XL__to_wide(const char* text) {
+    if (!g_hostAlloc) return nullptr;  // the host has not handed its allocator yet
     if (!text) text = "";
     const int chars = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
     if (chars <= 0) return nullptr;

@@ -48,6 +48,11 @@ public:
 
 private:
     void QuitExcel();
+    // Takes the session out of the live count, once.
+    void Uncount() noexcept;
+    // Clears the client site's and the event sink's way back to this session,
+    // so that a late call from Excel finds no session.
+    void DisconnectFromExcel() noexcept;
     bool counted_ = false;
 };
 

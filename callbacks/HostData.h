@@ -53,6 +53,9 @@ public:
 
     Node** put() noexcept { return &head_; }
     const Node* head() const noexcept { return head_; }
+    // After a failed evaluation what the host left in the out pointer is not
+    // ours: the host frees its own blocks on failure, so none is freed here.
+    void LeaveToHost() noexcept { head_ = nullptr; }
 
 private:
     Node* head_ = nullptr;
@@ -72,6 +75,8 @@ public:
     HostFace& operator=(const HostFace&) = delete;
 
     SPRD_face_data_t* put() noexcept { return &face_; }
+    // After a failed evaluation the grid is the host's, as for HostList.
+    void LeaveToHost() noexcept { face_.rows = nullptr; }
     const SPRD_face_data_t& get() const noexcept { return face_; }
     // The value at v row j and u column k: the last double of its record.
     double Value(int j, int k) const noexcept {

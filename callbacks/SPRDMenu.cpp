@@ -25,7 +25,7 @@ void XL_menu_stub14() {}
 
 namespace {
 
-const SPRD_entry_t kInterface2Table[] = {
+constinit const SPRD_entry_t kInterface2Table[] = {
     SPRD_slot(XL_set_menu_label),
     SPRD_slot(XL_set_menu_state),
     SPRD_slot(XL_enable_menu),

@@ -16,8 +16,11 @@ public:
     // is 0. E_OUTOFMEMORY when the array cannot be created (a negative or
     // oversized count included); otherwise the error of locking it for filling.
     HRESULT CreateVariantArray(long long rows, long long columns) noexcept;
+    // rows x columns elements in two dimensions, also when columns is 0.
+    HRESULT CreateVariantTable(long long rows, long long columns) noexcept;
 
-    // Writers of element (r, c) of a created array; anything not written stays VT_EMPTY.
+    // Writers of element (r, c) of a created array; anything not written stays
+    // VT_EMPTY. An index outside the array (an extent of zero, say) writes nothing.
     void SetNumber(long r, long c, double value) noexcept;
     void SetText(long r, long c, platform::Bstr text) noexcept;
     void SetText(long r, long c, const char* ansi_text);
@@ -27,9 +30,12 @@ public:
     HRESULT FinishVariantArray(VARIANT* out) noexcept;
 
 private:
-    VARIANT& At(long r, long c) noexcept;
+    HRESULT Create(long long rows, long long columns, UINT dimensions) noexcept;
+    // The element at (r, c), or nullptr when the index lies outside the array.
+    VARIANT* At(long r, long c) noexcept;
 
     SAFEARRAY* array_ = nullptr;
     VARIANT* data_ = nullptr;
     long rows_ = 0;
+    long columns_ = 0;  // 1 for a one-dimensional array
 };

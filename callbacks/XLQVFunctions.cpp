@@ -69,6 +69,7 @@ platform::TypeInfoHolder& CXLQVFunctions::DispatchTypeInfo() noexcept {
 
 HRESULT CXLQVFunctions::GetPoint(BSTR name, VARIANT* x, VARIANT* y, VARIANT* z) {
     return Guarded([&]() -> HRESULT {
+        if (!x || !y || !z) return E_POINTER;
         const HostText host_name(name);
         double point[3] = {};
         if (SPRD_rfn_point(host_name.get(), point) != 0) return E_FAIL;
@@ -92,6 +93,7 @@ HRESULT CXLQVFunctions::GetExpressionValue(BSTR name, double* val) {
 #else
 HRESULT CXLQVFunctions::GetExpressionValue(BSTR name, VARIANT* val) {
     return Guarded([&]() -> HRESULT {
+        if (!val) return E_POINTER;
         const HostText host_name(name);
         HostBuffer<kExprTypeBufferSize> type{};
         HostBuffer<kExprTextBufferSize> text{};
@@ -146,7 +148,7 @@ HRESULT CXLQVFunctions::GetComponents(int orientation, int include_count, VARIAN
         if (!nameArray) return E_POINTER;
         HostList<SPRD_comps_t> list;
         int n = 0;
-        if (SPRD_rfn_components(include_count, list.put(), &n) != 0) return E_FAIL;
+        if (SPRD_rfn_components(include_count, list.put(), &n) != 0) return list.LeaveToHost(), E_FAIL;
         // Per component its name and, when asked, its count; one row each, or
         // one column each when orientation is 0.
         const int cells = include_count ? 2 : 1;
@@ -175,7 +177,7 @@ HRESULT CXLQVFunctions::GetAllAttributes(BSTR name, VARIANT* attrArray) {
         const HostText host_name(name);
         HostList<SPRD_attrs_t> list;
         int n = 0;
-        if (SPRD_rfn_allattr(host_name.get(), list.put(), &n) != 0) return E_FAIL;
+        if (SPRD_rfn_allattr(host_name.get(), list.put(), &n) != 0) return list.LeaveToHost(), E_FAIL;
         VariantArray array;
         const HRESULT hr = array.CreateVariantArray(n, 2);
         if (FAILED(hr)) return hr;
@@ -193,7 +195,7 @@ HRESULT CXLQVFunctions::GetNames(VARIANT* nameArray) {
         if (!nameArray) return E_POINTER;
         HostList<SPRD_names_t> list;
         int n = 0;
-        if (SPRD_rfn_qvnames(list.put(), &n) != 0) return E_FAIL;
+        if (SPRD_rfn_qvnames(list.put(), &n) != 0) return list.LeaveToHost(), E_FAIL;
         VariantArray array;
         const HRESULT hr = array.CreateVariantArray(n, 4);
         if (FAILED(hr)) return hr;
@@ -218,7 +220,7 @@ HRESULT CXLQVFunctions::EvaluateCurve(BSTR name, int evalType, double param1, do
         const HostText host_name(name);
         HostList<SPRD_evalcrvs_t> list;
         int n = 0;
-        if (SPRD_rfn_evalcrv(host_name.get(), evalType, param1, param2, steps, list.put(), &n) != 0) return E_FAIL;
+        if (SPRD_rfn_evalcrv(host_name.get(), evalType, param1, param2, steps, list.put(), &n) != 0) return list.LeaveToHost(), E_FAIL;
         // With more than one step the parameter leads each row.
         const int first = steps == 1 ? 0 : 1;
         VariantArray array;
@@ -240,7 +242,7 @@ HRESULT CXLQVFunctions::EvaluateSurface(BSTR name, int evalType, double umin, do
         const HostText host_name(name);
         HostFace face;
         if (SPRD_rfn_evalsrf(host_name.get(), evalType, umin, umax, numu, vmin, vmax, numv, face.put()) != 0)
-            return E_FAIL;
+            return face.LeaveToHost(), E_FAIL;
         const SPRD_face_data_t& grid = face.get();
         const auto u = [&](int k) { return grid.u_start + k * grid.u_step; };
         const auto v = [&](int j) { return grid.v_start + j * grid.v_step; };
@@ -263,7 +265,9 @@ HRESULT CXLQVFunctions::EvaluateSurface(BSTR name, int evalType, double umin, do
             }
         } else {
             // A table: u parameters across the top, v parameters down the side.
-            if (FAILED(hr = array.CreateVariantArray(static_cast<long long>(numv) + 1, static_cast<long long>(numu) + 1)))
+            // Counts from a worksheet formula: a count of -1 gives a table
+            // with no elements, which is handed back unwritten.
+            if (FAILED(hr = array.CreateVariantTable(static_cast<long long>(numv) + 1, static_cast<long long>(numu) + 1)))
                 return hr;
             array.SetText(0, 0, Blank());
             for (int k = 0; k < numu; ++k) array.SetNumber(0, k + 1, u(k));

@@ -26,7 +26,7 @@ int XL_store_image() {
 
 namespace {
 
-const SPRD_entry_t kInterface7Table[] = {
+constinit const SPRD_entry_t kInterface7Table[] = {
     SPRD_slot(XL_ask_default_cell_format),
     SPRD_slot(XL_set_cell_format),
     SPRD_slot(XL_ask_active_cell),

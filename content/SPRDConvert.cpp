@@ -12,7 +12,7 @@ int XL_convert_excel_file(const char*, const char*, unsigned char) { return 0; }
 
 namespace {
 
-const SPRD_entry_t kInterface8Table[] = {
+constinit const SPRD_entry_t kInterface8Table[] = {
     SPRD_slot(XL_convert_xs_file),
     SPRD_slot(XL_convert_excel_file),
 };

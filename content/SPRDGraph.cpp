@@ -20,7 +20,7 @@ int XL_set_graph_type_title(XLContext*, int, XL_graph_type_t*, int) { return 0; 
 
 namespace {
 
-const SPRD_entry_t kInterface3Table[] = {
+constinit const SPRD_entry_t kInterface3Table[] = {
     SPRD_slot(XL_set_axis),
     SPRD_slot(XL_delete_graph),
     SPRD_slot(XL_display_graph),

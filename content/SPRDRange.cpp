@@ -20,7 +20,7 @@ int XL_ask_range_number_format(XLContext*, SPRD_area_t, char**) { return 0; }
 
 namespace {
 
-const SPRD_entry_t kInterface6Table[] = {
+constinit const SPRD_entry_t kInterface6Table[] = {
     SPRD_slot(XL_extent),
     SPRD_slot(XL_extent_3d),
     SPRD_slot(XL_ask_selection),

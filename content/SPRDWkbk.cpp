@@ -20,7 +20,7 @@ int XL_wkbk_stub9() { return 1; }
 
 namespace {
 
-const SPRD_entry_t kInterface4Table[] = {
+constinit const SPRD_entry_t kInterface4Table[] = {
     SPRD_slot(XL_delete_sheets),
     SPRD_slot(XL_ask_sheet_count),
     SPRD_slot(XL_add_sheets),

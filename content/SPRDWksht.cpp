@@ -26,7 +26,7 @@ int XL_copy_range(XLContext*, SPRD_area_t, int, int) { return 0; }
 
 namespace {
 
-const SPRD_entry_t kInterface5Table[] = {
+constinit const SPRD_entry_t kInterface5Table[] = {
     SPRD_slot(XL_clear_sheet),
     SPRD_slot(XL_delete_columns),
     SPRD_slot(XL_delete_rows),

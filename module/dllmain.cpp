@@ -13,12 +13,13 @@ namespace {
 constexpr std::span<const platform::ObjectMapEntry> ObjectMap{};
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         _Module.Init(ObjectMap, instance, nullptr);
         DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
-        _Module.Term();
+        // reserved is set when the process is ending rather than FreeLibrary unloading us.
+        _Module.Term(reserved != nullptr);
     }
     return TRUE;
 }

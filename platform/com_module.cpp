@@ -1,7 +1,10 @@
 #include "com_module.h"
 
 
+#include <iterator>
+
 #include "com_ptr.h"
+#include "typeinfo_dispatch.h"
 #include "typelib.h"
 
 namespace platform {
@@ -12,7 +15,19 @@ HRESULT ComModule::Init(std::span<const ObjectMapEntry> object_map, HINSTANCE in
     return S_OK;
 }
 
-void ComModule::Term() noexcept { object_map_ = {}; }
+void ComModule::Term(bool process_ending) noexcept {
+    object_map_ = {};
+    if (!process_ending) {
+        for (int i = 0; i < holder_count_; ++i) holders_[i]->Release();
+    }
+    holder_count_ = 0;
+}
+
+void ComModule::AddTypeInfoHolder(TypeInfoHolder* holder) noexcept {
+    for (int i = 0; i < holder_count_; ++i)
+        if (holders_[i] == holder) return;
+    if (holder_count_ < static_cast<int>(std::size(holders_))) holders_[holder_count_++] = holder;
+}
 
 std::wstring ComModule::ModulePath() const {
     std::wstring path(MAX_PATH, L'\0');

@@ -14,6 +14,8 @@ struct ObjectMapEntry {
     HRESULT (*create_instance)(REFIID iid, void** object);
 };
 
+class TypeInfoHolder;
+
 class ComModule {
 public:
     ComModule() noexcept = default;
@@ -21,7 +23,12 @@ public:
     ComModule& operator=(const ComModule&) = delete;
 
     HRESULT Init(std::span<const ObjectMapEntry> object_map, HINSTANCE instance, const GUID* libid) noexcept;
-    void Term() noexcept;
+    // process_ending: the process is exiting (DllMain's reserved argument set).
+    // Only an unload (FreeLibrary) releases the type information the module
+    // took; at process exit oleaut32 may already be gone, so it is left alone.
+    void Term(bool process_ending) noexcept;
+    // A holder that took type information, released by Term on an unload.
+    void AddTypeInfoHolder(TypeInfoHolder* holder) noexcept;
 
     long Lock() noexcept { return ++locks_; }
     long Unlock() noexcept { return --locks_; }
@@ -41,6 +48,9 @@ private:
     std::span<const ObjectMapEntry> object_map_;
     HINSTANCE instance_ = nullptr;
     long locks_ = 0;
+    // The DLL has two dual interfaces; room to spare.
+    TypeInfoHolder* holders_[8] = {};
+    int holder_count_ = 0;
 };
 
 // Holds a lock on a module while it lives: every live COM object of the DLL has one.

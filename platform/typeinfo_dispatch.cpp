@@ -12,8 +12,11 @@ HRESULT TypeInfoHolder::Get(ITypeInfo** info) noexcept {
             // The module's own library, so the dispatch always matches the code
             // it drives, whichever build registered the shared library id last.
             ComPtr<ITypeLib> lib = LoadEmbeddedTypeLib(module_.ModulePath());
-            const HRESULT hr = lib->GetTypeInfoOfGuid(iid_, info_.put());
+            ITypeInfo* taken = nullptr;
+            const HRESULT hr = lib->GetTypeInfoOfGuid(iid_, &taken);
             if (FAILED(hr)) return hr;
+            info_ = taken;
+            module_.AddTypeInfoHolder(this);
         } catch (const ComError& e) {
             return e.Error();
         } catch (...) {
@@ -21,8 +24,15 @@ HRESULT TypeInfoHolder::Get(ITypeInfo** info) noexcept {
         }
     }
     info_->AddRef();
-    *info = info_.get();
+    *info = info_;
     return S_OK;
+}
+
+void TypeInfoHolder::Release() noexcept {
+    if (ITypeInfo* info = info_) {
+        info_ = nullptr;
+        info->Release();
+    }
 }
 
 }  // namespace platform

@@ -8,16 +8,21 @@
 namespace platform {
 
 // The type information of one interface, taken once from the type library
-// embedded in the module's own file and kept for the life of the module.
+// embedded in the module's own file and kept until the module is unloaded.
+// Trivially destructible on purpose: a function-local static holder puts
+// nothing on the runtime's exit list, which runs under the loader lock and
+// possibly after oleaut32 has gone; the module releases it in Term instead.
 class TypeInfoHolder {
 public:
     TypeInfoHolder(ComModule& module, const IID& iid) noexcept : module_(module), iid_(iid) {}
     HRESULT Get(ITypeInfo** info) noexcept;
+    // Gives the type information back (the module's Term on an unload).
+    void Release() noexcept;
 
 private:
     ComModule& module_;
     const IID& iid_;
-    ComPtr<ITypeInfo> info_;
+    ITypeInfo* info_ = nullptr;
 };
 
 // Implements the IDispatch part of the dual interface I. Derived classes give
@@ -49,8 +54,10 @@ public:
         if (FAILED(hr)) return hr;
         return info->GetIDsOfNames(names, count, ids);
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                     EXCEPINFO* excep, UINT* arg_err) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* excep, UINT* arg_err) override {
+        // IDispatch reserves riid: anything but IID_NULL is refused.
+        if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         ComPtr<ITypeInfo> info;
         const HRESULT hr = DispatchTypeInfo().Get(info.put());
         if (FAILED(hr)) return hr;

@@ -45,14 +45,34 @@ TEST(ModuleLoad, RegistersNineTablesInTheHostsOrderUnderApplicationOne) {
     EXPECT_EQ(hoststub::State().calls.size(), registrations.size());
 }
 
-TEST(ModuleLoad, EverySlotOfEveryTableIsAnEntryOfTheDll) {
+// The host may read a table while it is being registered: every slot holds
+// its entry then already, and the table never changes afterwards.
+TEST(ModuleLoad, EverySlotOfEveryTableIsAnEntryOfTheDllWhenItIsRegistered) {
     LoadedDll dll;
+    EXPECT_EQ(hoststub::State().registration_faults, std::vector<std::string>{});
     for (int itf = 0; itf < 9; ++itf) {
         const SPRD_entry_t* table = dll.Table(itf);
         EXPECT_TRUE(dll.Contains(table)) << "table " << itf;
+        const hoststub::Registration* registration = nullptr;
+        for (const auto& r : hoststub::State().registrations)
+            if (r.itf == itf) registration = &r;
+        ASSERT_NE(registration, nullptr);
+        ASSERT_EQ(registration->slots.size(), static_cast<std::size_t>(kSlotCounts[itf]));
         for (int slot = 0; slot < kSlotCounts[itf]; ++slot) {
             EXPECT_TRUE(dll.Contains(reinterpret_cast<const void*>(table[slot]))) << itf << "." << slot;
+            EXPECT_EQ(registration->slots[slot], table[slot]) << itf << "." << slot;
         }
+    }
+}
+
+// The tables are constant data: they lie in a read-only section of the image.
+TEST(ModuleLoad, TablesLieInReadOnlyMemory) {
+    LoadedDll dll;
+    for (int itf = 0; itf < 9; ++itf) {
+        MEMORY_BASIC_INFORMATION info{};
+        ASSERT_NE(VirtualQuery(dll.Table(itf), &info, sizeof info), 0u);
+        EXPECT_TRUE(info.Protect == PAGE_READONLY || info.Protect == PAGE_EXECUTE_READ)
+            << "table " << itf << " protection " << info.Protect;
     }
 }
 

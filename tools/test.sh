@@ -13,9 +13,14 @@ for f in $flavours; do
     [[ $f == x86_64-* ]] || continue
     flavour=${f#x86_64-}
     echo "=== tests: x86_64 $flavour build ==="
-    wine_prefix "$flavour"
+    if ! wine_prefix "$flavour"; then
+        echo "=== tests: x86_64 $flavour build NOT RUN: its Wine prefix could not be created ===" >&2
+        status=1
+        continue
+    fi
     wine_server_start
-    (cd "$build_root/x86_64-$flavour" && ctest --output-on-failure -j "$(nproc)" --timeout 120 --repeat after-timeout:2) || status=1
+    # No retries: a test that hangs or fails once is a fault to find.
+    (cd "$build_root/x86_64-$flavour" && ctest --output-on-failure -j "$(nproc)" --timeout 120) || status=1
     wine_server_stop
 done
 exit $status

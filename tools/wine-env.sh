@@ -10,18 +10,36 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-# wine_prefix FLAVOUR: points WINEPREFIX at the flavour's prefix, creating it once.
+# Prepares a fresh prefix at $WINEPREFIX; fails when any step fails.
+prepare_prefix() {
+    mkdir -p "$WINEPREFIX" &&
+        "$WINE" wineboot -i >/dev/null 2>&1 </dev/null &&
+        "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null &&
+        # A crashing test process ends at once instead of waiting in the debugger.
+        "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null &&
+        "$WINESERVER" -w
+}
+
+# wine_prefix FLAVOUR: points WINEPREFIX at the flavour's prefix, creating it
+# once. A failed creation (wineboot can fail on a loaded machine) is retried
+# once on a clean folder; a second failure is reported and returns non-zero,
+# so that the caller stops rather than running tests in a half-made prefix.
 wine_prefix() {
     export WINEPREFIX="${SHEETLNK_BUILD_DIR:-$root/build}/wine-$1"
-    if [[ ! -f $WINEPREFIX/.sheetlnk-ready-3 ]]; then
-        mkdir -p "$WINEPREFIX"
-        "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
-        "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
-        # A crashing test process ends at once instead of waiting in the debugger.
-        "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-        "$WINESERVER" -w
-        touch "$WINEPREFIX/.sheetlnk-ready-3"
-    fi
+    [[ -f $WINEPREFIX/.sheetlnk-ready-3 ]] && return 0
+    local attempt status
+    for attempt in 1 2; do
+        "$WINESERVER" -k >/dev/null 2>&1 || true
+        "$WINESERVER" -w >/dev/null 2>&1 || true
+        rm -rf "$WINEPREFIX"
+        if prepare_prefix; then
+            touch "$WINEPREFIX/.sheetlnk-ready-3"
+            return 0
+        fi
+        status=$?
+        echo "wine_prefix $1: creating the prefix $WINEPREFIX failed (attempt $attempt, exit code $status)" >&2
+    done
+    return 1
 }
 
 # A persistent server with its output detached, so test processes start fast

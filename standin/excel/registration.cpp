@@ -13,7 +13,22 @@ std::wstring GuidText(const GUID& guid) {
     return text;
 }
 
+// Whether the key's default value already reads value: test processes share
+// the prefix, so a registration that is in place is only read, never written
+// again while other processes read it.
+bool HasDefault(const std::wstring& key, const std::wstring& value) {
+    wchar_t text[128] = {};
+    DWORD bytes = sizeof text - sizeof(wchar_t);
+    DWORD type = 0;
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    const LONG result = RegQueryValueExW(handle, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes);
+    RegCloseKey(handle);
+    return result == ERROR_SUCCESS && type == REG_SZ && value == text;
+}
+
 LONG SetDefault(const std::wstring& key, const std::wstring& value) {
+    if (HasDefault(key, value)) return ERROR_SUCCESS;
     HKEY handle = nullptr;
     LONG result = RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
     if (result != ERROR_SUCCESS) return result;

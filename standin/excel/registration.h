@@ -12,9 +12,18 @@ namespace excel_standin {
 inline constexpr CLSID CLSID_ExcelApplication = {0x00024500, 0x0000, 0x0000,
                                                  {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// The CurVer of the Excel version the flavour's host runs with.
+#ifdef SHEETLNK_LEGACY
+inline constexpr wchar_t kFlavourCurVer[] = L"Excel.Application.10";
+#else
+inline constexpr wchar_t kFlavourCurVer[] = L"Excel.Application.11";
+#endif
+
 // Writes the keys; cur_ver is the default value of Excel.Application\CurVer.
-// Returns the first failing registry result, or ERROR_SUCCESS.
-LONG Register(const wchar_t* cur_ver = L"Excel.Application.11");
+// Keys that already hold their value are only read, so that processes that
+// share the prefix can all register at once. Returns the first failing
+// registry result, or ERROR_SUCCESS.
+LONG Register(const wchar_t* cur_ver = kFlavourCurVer);
 // Sets Excel.Application\CurVer's default value; null deletes the CurVer key.
 LONG SetCurVer(const wchar_t* cur_ver);
 // Removes every key Register writes.

@@ -75,7 +75,14 @@ HRESULT WorkbookEventSource::Unadvise(DWORD cookie) {
         entry.member = L"Unadvise";
         entry.kind = CallKind::Ole;
         entry.args.push_back({VT_I4, std::to_wstring(cookie)});
-        World().log.Record(entry);
+        const std::size_t index = World().log.Record(entry);
+        // A failure injected here is the connection that cannot be undone
+        // (Excel's process gone): the sink stays connected.
+        CallLog::Failure failure;
+        if (World().log.TakeFailure(L"IConnectionPoint", L"Unadvise", &failure)) {
+            World().log.SetResult(index, failure.hr);
+            return failure.hr;
+        }
         const auto it = book_->event_sinks.find(cookie);
         if (it == book_->event_sinks.end()) return CONNECT_E_NOCONNECTION;
         platform::ComPtr<IDispatch> released = std::move(it->second);

@@ -25,7 +25,8 @@ HostState& State() {
 }
 
 void Record(std::string function, std::vector<std::string> args) {
-    State().calls.push_back({std::move(function), std::move(args)});
+    State().calls.push_back({function, std::move(args)});
+    if (State().on_call) State().on_call(function);
 }
 
 std::string PointerText(const void* p) {

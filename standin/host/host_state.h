@@ -23,10 +23,15 @@ struct Call {
     std::vector<std::string> args;
 };
 
+// Slot counts of the nine host interface tables, by interface id: the host's
+// binary contract (a table carries no terminator).
+inline constexpr std::array<int, 9> kSlotCounts = {15, 23, 15, 10, 10, 16, 10, 20, 2};
+
 struct Registration {
     XS_application_id_t app;
     SPRD_itf_id_t itf;
     const SPRD_entry_t* table;
+    std::vector<SPRD_entry_t> slots;  // the table as it stood when it was registered
 };
 
 struct Port {
@@ -40,6 +45,9 @@ struct HOSTSTATE_API HostState {
     // What the DLL did.
     std::vector<Call> calls;
     std::vector<Registration> registrations;
+    // What the host found wrong with a table when it was registered: an
+    // unknown interface id, an empty slot, a slot outside the table's module.
+    std::vector<std::string> registration_faults;
     std::map<int, Port> ports;
     std::string log;                // everything written through ERROR_lprintf
     std::string syslog_text;        // everything written to TMZ::syslog
@@ -94,6 +102,10 @@ struct HOSTSTATE_API HostState {
     std::function<void(EVT_loop_attributes_s&)> loop_body;
     std::vector<LoopFrame> loop_stack;   // a test may push a frame to pose as a running loop
     std::vector<int> loop_results;       // per loop entered, in order: the value it ended with, -1 if never
+
+    // A test's hook, run by every recorded host call before it answers; it
+    // may throw, as the host's functions do when they fail.
+    std::function<void(const std::string& function)> on_call;
 
     // Forgets every record and answer (registrations included).
     void Reset();

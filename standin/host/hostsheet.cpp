@@ -1,5 +1,7 @@
 // Stand-in for the host's spreadsheet port library (libhostsheet, or
 // libhostcore in the legacy build: the same functions under plain names).
+#include <windows.h>
+
 #include "hostapi/hostsheet.h"
 
 #include <algorithm>
@@ -12,9 +14,38 @@
 using hoststub::Record;
 using hoststub::State;
 
+namespace {
+
+HMODULE ModuleOf(const void* address) {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCWSTR>(address), &module);
+    return module;
+}
+
+}  // namespace
+
+// The host reads the table's slots at once, as a host may: every slot must
+// already hold an entry of the module that registers the table.
 void SPRD_register_interface(XS_application_id_t app, SPRD_itf_id_t itf, const SPRD_entry_t* table) {
     Record("SPRD_register_interface", {std::to_string(app), std::to_string(itf), hoststub::PointerText(table)});
-    State().registrations.push_back({app, itf, table});
+    std::vector<SPRD_entry_t> slots;
+    auto& faults = State().registration_faults;
+    const std::string where = "interface " + std::to_string(itf);
+    if (itf < 0 || static_cast<std::size_t>(itf) >= hoststub::kSlotCounts.size() || !table) {
+        faults.push_back(where + ": no such interface or no table");
+    } else {
+        const HMODULE owner = ModuleOf(table);
+        for (int slot = 0; slot < hoststub::kSlotCounts[itf]; ++slot) {
+            const SPRD_entry_t entry = table[slot];
+            slots.push_back(entry);
+            if (!entry)
+                faults.push_back(where + " slot " + std::to_string(slot) + " is empty");
+            else if (ModuleOf(reinterpret_cast<const void*>(entry)) != owner)
+                faults.push_back(where + " slot " + std::to_string(slot) + " lies outside the table's module");
+        }
+    }
+    State().registrations.push_back({app, itf, table, std::move(slots)});
 }
 
 int SPRD_create_port(XS_application_id_t app, const char* part_file, void* context) {

@@ -11,8 +11,7 @@
 
 namespace testing_host {
 
-// Slot counts of the nine host interface tables, by interface id.
-inline constexpr std::array<int, 9> kSlotCounts = {15, 23, 15, 10, 10, 16, 10, 20, 2};
+using hoststub::kSlotCounts;
 
 // Full path of a file beside the test executable.
 std::wstring BesideExecutable(const wchar_t* name);

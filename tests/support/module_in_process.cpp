@@ -11,6 +11,6 @@ platform::ComModule _Module;
 namespace {
 struct ModuleInit {
     ModuleInit() { _Module.Init({}, GetModuleHandleW(nullptr), nullptr); }
-    ~ModuleInit() { _Module.Term(); }
+    ~ModuleInit() { _Module.Term(true); }  // the test process is ending
 } g_module_init;
 }  // namespace
