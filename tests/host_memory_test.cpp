@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bridge/HostMemory.h"
+#include "bridge/XLContext.h"
 #include "support/host_world.h"
 
 #include <cstdlib>
@@ -57,4 +58,11 @@ TEST_F(HostMemory, ASecondHandOverReplacesThePair) {
     EXPECT_EQ(other_allocations, 1);
     EXPECT_EQ(HostHeap::allocations, 0);
     std::free(copy);
+}
+
+// Before the host has handed its allocator over, a conversion into host
+// memory fails cleanly instead of calling through a null pointer.
+TEST(HostMemoryUnset, ToWideWithoutAnAllocatorGivesNull) {
+    ASSERT_EQ(g_hostAlloc, nullptr);
+    EXPECT_EQ(XL__to_wide("hwnd"), nullptr);
 }

@@ -69,6 +69,11 @@ struct HOSTSTATE_API HostState {
     // host's contract; record fields are filled as strncpy does (no terminator
     // when the text fills the field). List nodes and grids come from SM_alloc.
     std::map<std::string, int> evaluator_results;
+    // A host that, when an evaluator fails, leaves a block of its own in the
+    // out pointer (which it frees itself): SPRD_rfn_evalcrv and
+    // SPRD_rfn_evalsrf then write such a block there. SM_free records a block
+    // it never handed out and frees nothing.
+    bool evaluators_leave_output_on_failure = false;
     std::array<double, 3> point{};                      // SPRD_rfn_point
     std::string expression_type;                        // SPRD_rfn_exprval: type text
     double expression_number = 0;                       //   the number (the legacy build's value)

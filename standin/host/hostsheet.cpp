@@ -236,6 +236,10 @@ int SPRD_rfn_evalcrv(const char* name, int eval_type, double param1, double para
     Record("SPRD_rfn_evalcrv",
            {Text(name), std::to_string(eval_type), Number(param1), Number(param2), std::to_string(steps)});
     const int result = ResultOf("SPRD_rfn_evalcrv");
+    if (result != 0 && State().evaluators_leave_output_on_failure) {
+        static SPRD_evalcrvs_t hosts_own{};
+        *list = &hosts_own;
+    }
     if (result == 0) {
         const auto& items = State().curve_points;
         *list = BuildList<SPRD_evalcrvs_t>(items, [](SPRD_evalcrvs_t& node, const std::array<double, 13>& d) {
@@ -251,6 +255,11 @@ int SPRD_rfn_evalsrf(const char* name, int eval_type, double umin, double umax, 
     Record("SPRD_rfn_evalsrf", {Text(name), std::to_string(eval_type), Number(umin), Number(umax),
                                 std::to_string(numu), Number(vmin), Number(vmax), std::to_string(numv)});
     const int result = ResultOf("SPRD_rfn_evalsrf");
+    if (result != 0 && State().evaluators_leave_output_on_failure) {
+        static double hosts_records[kSurfaceRecordDoubles] = {};
+        static double* hosts_rows[1] = {hosts_records};
+        face->rows = hosts_rows;
+    }
     if (result != 0) return result;
     const auto& state = State();
     const std::size_t columns = numu > 0 ? static_cast<std::size_t>(numu) : 0;

@@ -22,7 +22,8 @@ void* SM_alloc(unsigned int size) {
 void SM_free(void* block) {
     Record("SM_free", {hoststub::PointerText(block)});
     if (!block) return;
-    State().live_blocks.erase(block);
+    // A block the host never handed out is not freed (it would corrupt the heap).
+    if (State().live_blocks.erase(block) == 0) return;
     std::free(block);
 }
 

@@ -91,6 +91,34 @@ TEST_F(AddinRegistration, EntersTheAddinInTheFirstFreeOpenValue) {
     EXPECT_TRUE(XL__excel_setup_done());
 }
 
+// Another add-in's OPEN value that is no string, or longer than 255
+// characters, is taken: it is never overwritten.
+TEST_F(AddinRegistration, AnOpenValueThatIsNoStringOrTooLongCountsAsTaken) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kOptions10, 0, nullptr, 0, KEY_WRITE | KEY_READ, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 7;
+    RegSetValueExW(key, L"OPEN", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    const std::wstring long_value = L"/f \"C:\\" + std::wstring(300, L'x') + L"\\tools.xla\"";
+    RegSetValueExW(key, L"OPEN1", 0, REG_SZ, reinterpret_cast<const BYTE*>(long_value.c_str()),
+                   static_cast<DWORD>((long_value.size() + 1) * sizeof(wchar_t)));
+    EXPECT_EQ(XL__register_addin(), 0);
+
+    DWORD type = 0, read_number = 0, bytes = sizeof read_number;
+    EXPECT_EQ(RegQueryValueExW(key, L"OPEN", nullptr, &type, reinterpret_cast<BYTE*>(&read_number), &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(read_number, 7u);
+    std::wstring read_long(400, L'\0');
+    bytes = static_cast<DWORD>(read_long.size() * sizeof(wchar_t));
+    EXPECT_EQ(RegQueryValueExW(key, L"OPEN1", nullptr, &type, reinterpret_cast<BYTE*>(read_long.data()), &bytes),
+              ERROR_SUCCESS);
+    read_long.resize(bytes / sizeof(wchar_t) - 1);
+    EXPECT_EQ(read_long, long_value);
+    RegCloseKey(key);
+    EXPECT_EQ(Registry::Values(kOptions10).at(L"OPEN2"), command_);
+}
+
 TEST_F(AddinRegistration, LeavesAMatchingValueInAnyLetterCaseAlone) {
     std::wstring upper = command_;
     for (wchar_t& c : upper) c = towupper(c);

@@ -2,6 +2,7 @@
 // add-in's functions call it, against the stand-in host's evaluators.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,7 @@ TEST_F(WorksheetFunctions, GetMassPropertiesSelectsByType) {
         {1, 0, {1, 1}, 0},  {2, 0, {1, 1}, 1},   {3, 0, {1, 1}, 2},   {4, 0, {1, 3}, 3},    {5, 0, {1, 3}, 6},
         {8, 0, {1, 1}, 15}, {10, 0, {1, 3}, 19}, {12, 0, {1, 3}, 31}, {15, 0, {1, 1}, 40},  {16, 0, {1, 1}, 46},
         {99, 0, {1, 1}, 46}, {-3, 0, {1, 1}, 46}, {5, 1, {1, 1}, 1},  {11, 1, {1, 1}, 1},
+        {6, 0, {1, 3}, 9},  {7, 0, {1, 3}, 12},  {9, 0, {1, 3}, 16},  {13, 0, {1, 3}, 34}, {14, 0, {1, 3}, 37},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -463,4 +465,94 @@ TEST_F(WorksheetFunctions, ListsAreFreedNodeByNode) {
     Call(L"GetNames");
     EXPECT_EQ(Host().CountOf("SM_alloc"), 5);
     EXPECT_EQ(Host().CountOf("SM_free"), 5);
+}
+
+TEST_F(WorksheetFunctions, EvaluateSurfaceWithAMinusOneCountGivesAnEmptyTableUnwritten) {
+    const struct {
+        int numu, numv;
+        std::vector<long> extents;
+    } cases[] = {{3, -1, {0, 4}}, {-1, 3, {4, 0}}, {-1, -1, {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.numu) + " by " + std::to_string(c.numv));
+        auto result = Call(L"EvaluateSurface", {Str(name_), Int(0), R8(0), R8(1), Int(c.numu), R8(0), R8(1), Int(c.numv)});
+        EXPECT_EQ(result.hr, S_OK);
+        ExpectShape(result.value, c.extents);
+    }
+}
+
+// Every method refuses a NULL out pointer, the way the direct (vtable) caller sees it.
+TEST_F(WorksheetFunctions, EveryMethodRefusesANullOutPointer) {
+    IXLQVFunctions* f = functions_.get();
+    BSTR name = name_.get();
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(f->GetPoint(name, nullptr, &v, &v), E_POINTER);
+    EXPECT_EQ(f->GetPoint(name, &v, nullptr, &v), E_POINTER);
+    EXPECT_EQ(f->GetPoint(name, &v, &v, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetExpressionValue(name, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetExpression(name, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetArcLength(name, 0, 1, 1, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetAttribute(name, name, 1, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetComponents(1, 1, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetAllAttributes(name, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetNames(nullptr), E_POINTER);
+    EXPECT_EQ(f->EvaluateCurve(name, 0, 0, 1, 1, nullptr), E_POINTER);
+    EXPECT_EQ(f->EvaluateSurface(name, 0, 0, 1, 1, 0, 1, 1, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetMassProperties(name, 1, 1, nullptr), E_POINTER);
+    EXPECT_EQ(f->EvaluateGeometricExpression(name, 1, nullptr), E_POINTER);
+    EXPECT_EQ(f->GetPartUnits(nullptr), E_POINTER);
+    EXPECT_EQ(Host().CountOf("SPRD_rfn_point"), 0) << "the host was asked although nothing could take its answer";
+}
+
+TEST_F(WorksheetFunctions, InvokeRefusesAnyInterfaceIdButIidNull) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"GetPartUnits")};
+    ASSERT_EQ(object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    Variant result;
+    for (const IID* riid : {&IID_IDispatch, &IID_IUnknown, &__uuidof(IXLQVFunctions)}) {
+        EXPECT_EQ(object_->Invoke(id, *riid, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, result.put(), nullptr, nullptr),
+                  DISP_E_UNKNOWNINTERFACE);
+    }
+    EXPECT_EQ(Host().CountOf("SPRD_get_part_units"), 0);
+    EXPECT_EQ(object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, result.put(), nullptr, nullptr),
+              S_OK);
+}
+
+// A host frees its own blocks when an evaluator fails: what it left in the
+// out pointer is not the DLL's to free.
+TEST_F(WorksheetFunctions, AFailedEvaluatorsOutputIsLeftToTheHost) {
+    Host().evaluators_leave_output_on_failure = true;
+    Host().evaluator_results["SPRD_rfn_evalcrv"] = 1;
+    Host().evaluator_results["SPRD_rfn_evalsrf"] = 1;
+    EXPECT_EQ(Call(L"EvaluateCurve", {Str(name_), Int(0), R8(0), R8(1), Int(3)}).method_hr, E_FAIL);
+    EXPECT_EQ(Call(L"EvaluateSurface", {Str(name_), Int(0), R8(0), R8(1), Int(2), R8(0), R8(1), Int(2)}).method_hr,
+              E_FAIL);
+    EXPECT_EQ(Host().CountOf("SM_free"), 0);
+}
+
+// Steps of 0 or below are not one step: the parameter leads each row.
+TEST_F(WorksheetFunctions, EvaluateCurveWithStepsZeroOrBelowLeadsEachRowWithTheParameter) {
+    std::array<double, 13> point{};
+    for (int i = 0; i < 13; ++i) point[i] = i;
+    Host().curve_points = {point, point};
+    for (int steps : {0, -2}) {
+        SCOPED_TRACE(steps);
+        auto result = Call(L"EvaluateCurve", {Str(name_), Int(2), R8(0), R8(1), Int(steps)});
+        EXPECT_EQ(result.hr, S_OK);
+        ExpectShape(result.value, {2, 2});
+        ExpectNumber(At(result.value, 0, 0), 0);
+        ExpectNumber(At(result.value, 0, 1), 1);
+    }
+}
+
+// The array goes into the caller's VARIANT after what it held is cleared.
+TEST_F(WorksheetFunctions, AnArrayResultReplacesWhatTheOutValueHeld) {
+    Host().name_entries = {{"a", "b", "c", "d"}};
+    VARIANT out;
+    out.vt = VT_BSTR;
+    out.bstrVal = SysAllocString(L"previous");
+    ASSERT_EQ(functions_->GetNames(&out), S_OK);
+    EXPECT_EQ(out.vt, VT_ARRAY | VT_VARIANT);
+    VariantClear(&out);
 }

@@ -259,7 +259,7 @@ TEST(ClientSite, ClosingTheObjectShutsDownASessionWhoseLoopNeverRan) {
     EXPECT_EQ(g_shutdowns, 0) << "after the loop began, the loop's end deals with the session";
     ctx->loopStarted = false;
     excel_standin::UserClosesObject(*book);
-    EXPECT_LE(g_shutdowns, 1);
+    EXPECT_EQ(g_shutdowns, 1) << "OnClose shuts the session down exactly once";
 }
 
 TEST(PartStorage, AFailedSaveLeavesThePartByteForByteUnchanged) {

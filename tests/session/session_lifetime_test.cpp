@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bridge/XLContext.h"
+#include "platform/bstr.h"
 #include "support/message_boxes.h"
 #include "support/session_world.h"
 
@@ -156,3 +157,109 @@ TEST(SessionLifetime, AHostErrorBeforeTheWorkingCopyFailsTheStart) {
     EXPECT_EQ(hoststub::State().CountOf("SPRD_delete_port"), 0) << "no port was made";
     EXPECT_GT(StartNew(world, "after.prt"), 0);
 }
+
+// A part in a drive's root folder: the temporary file goes into that root,
+// not into the drive's current directory (here one that does not exist).
+TEST(SessionLifetime, APartInADriveRootIsSavedBesideItself) {
+    SessionWorld world;
+    const int port = StartNew(world, "root.prt");
+    const std::string part = "C:\\sheetlnk-root-" + std::to_string(GetCurrentProcessId()) + ".prt";
+    hoststub::State().filenames[port] = part;
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_NE(towupper(current[0]), L'C') << "the test runs from another drive";
+    SetEnvironmentVariableW(L"=C:", L"C:\\no-such-folder-for-sheetlnk");
+    EXPECT_EQ(world.dll.Entry<int (*)(XLContext*)>(0, 9)(world.Context(port)), 0);
+    SetEnvironmentVariableW(L"=C:", nullptr);
+    EXPECT_NE(GetFileAttributesA(part.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(part.c_str());
+}
+
+// Closing closes the OLE object without saving; Excel closing the object
+// first (OnClose) shuts a session whose loop never ran down exactly once.
+TEST(SessionLifetime, ClosingTheObjectEndsTheSessionOnceWhoeverClosesFirst) {
+    SessionWorld world;
+    auto& log = world.excel.Log();
+    const int closed_by_host = StartNew(world, "host.prt");
+    log.Clear();
+    world.Close(closed_by_host);
+    const auto closes = log.Of(L"Close", L"IOleObject");
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].args.at(0).ToString(), L"VT_I4 1") << "OLECLOSE_NOSAVE";
+
+    const int closed_by_excel = StartNew(world, "excel.prt");
+    XLContext* ctx = world.Context(closed_by_excel);
+    g_shutdowns = 0;
+    world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, CountShutdown);
+    auto book = excel_standin::BookOf(ctx->workbook.get());
+    ASSERT_TRUE(excel_standin::UserClosesObject(*book));
+    EXPECT_EQ(g_shutdowns, 1);
+    excel_standin::UserClosesObject(*book);
+    world.Close(closed_by_excel);
+    EXPECT_EQ(g_shutdowns, 1);
+}
+
+// The workbook sink checks an event's argument count before it acts.
+TEST(SessionLifetime, AnEventWithTheWrongArgumentCountIsRefused) {
+    SessionWorld world;
+    XLContext* ctx = world.Context(StartNew(world, "events.prt"));
+    IDispatch* sink = ctx->workbookSink.receiver();
+    ASSERT_NE(sink, nullptr);
+    world.excel.Log().Clear();
+    VARIANT extra;
+    extra.vt = VT_I4;
+    extra.lVal = 1;
+    DISPPARAMS one{&extra, nullptr, 1, 0};
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(sink->Invoke(0x130, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(sink->Invoke(0x60A, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(RunsOf(world.excel.Log(), L"QVSetFunctionInterface"), 0u);
+}
+
+// XL_quit whose menu-bar clean-up fails still answers 0 and does not close.
+TEST(SessionLifetime, QuitWhoseMenuCleanUpFailsAnswersZeroAndKeepsTheSession) {
+    SessionWorld world;
+    XLContext* ctx = world.Context(StartNew(world, "quit.prt"));
+    world.excel.Log().FailCall(L"CommandBars", 1, 0x800A03EC, L"no bars", {}, true, -1);
+    world.excel.Log().Clear();
+    EXPECT_EQ(world.dll.Entry<int (*)(XLContext*)>(0, 2)(ctx), 0);
+    world.excel.Log().ClearFailures();
+    EXPECT_EQ(world.excel.Log().Count(L"CommandBars"), 1u);
+    EXPECT_TRUE(ctx->workbook) << "the session was closed";
+    EXPECT_EQ(world.excel.Log().Count(L"Close", L"IOleObject"), 0u);
+}
+
+#ifndef SHEETLNK_LEGACY
+// A stored "Sheet" without a class id gets CLSID_Worksheet before it is loaded.
+TEST(SessionLifetime, AStoredSheetWithoutClassIdIsGivenTheWorksheetClass) {
+    SessionWorld world;
+    const std::string part = world.PartPath("noclass.prt");
+    {
+        const int port = world.Start(part, true);
+        ASSERT_GT(port, 0);
+        ASSERT_EQ(world.dll.Entry<int (*)(XLContext*)>(0, 9)(world.Context(port)), 0);
+        world.Close(port);
+    }
+    {
+        const std::wstring path = platform::AnsiToWide(part.c_str());
+        platform::ComPtr<IStorage> root, sheet;
+        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, nullptr, 0, root.put()),
+                  S_OK);
+        ASSERT_EQ(root->OpenStorage(L"Sheet", nullptr, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, nullptr, 0, sheet.put()),
+                  S_OK);
+        ASSERT_EQ(sheet->SetClass(CLSID_NULL), S_OK);
+        sheet->Commit(STGC_DEFAULT);
+        root->Commit(STGC_DEFAULT);
+    }
+    hoststub::State().log.clear();
+    const int port = world.Start(part, false);
+    EXPECT_GT(port, 0) << hoststub::State().log;
+    EXPECT_NE(hoststub::State().log.find("XL_start_application: changed clsid of spreadsheet from CLSID_NULL to "
+                                         "CLSID_Worksheet. (result = 0)\n"),
+              std::string::npos)
+        << hoststub::State().log;
+    STATSTG stat{};
+    ASSERT_EQ(world.Context(port)->sheetStorage->Stat(&stat, STATFLAG_NONAME), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(stat.clsid, excel_standin::kClsidWorksheet));
+}
+#endif

@@ -248,6 +248,12 @@ TEST(SessionStart, LinksToTheAddinInAnyFolderPointAtItsBareName) {
     const int port = world.Start(part, false);
     ASSERT_GT(port, 0) << hoststub::State().log;
     const auto changes = world.excel.Log().Of(L"ChangeLink");
+    ASSERT_GE(changes.size(), 1u);
+    // Name: the link as Excel listed it; NewName: the add-in's bare name; Type: xlLinkTypeExcelLinks.
+    ASSERT_EQ(changes[0].args.size(), 3u);
+    EXPECT_EQ(changes[0].args[0].ToString(), L"VT_BSTR \"C:\\old\\qv.xla\"");
+    EXPECT_EQ(changes[0].args[1].ToString(), L"VT_BSTR \"qv.xla\"");
+    EXPECT_EQ(changes[0].args[2].ToString(), L"VT_I4 1");
 #ifdef SHEETLNK_LEGACY
     EXPECT_EQ(changes.size(), 1u) << "the first failure ends the repairs";
     EXPECT_NE(hoststub::State().log.find("ERROR: updating qv.xla link failed with code 800a03ec\n"), std::string::npos);

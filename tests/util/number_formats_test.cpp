@@ -500,3 +500,13 @@ TEST_F(NumberFormats, WithoutAnApplicationEveryReadFails) {
     EXPECT_STREQ(block, L"");
     g_hostFree(block);
 }
+
+// The block is the first thing made: a session whose Application cannot be
+// read still hands the host a block to free.
+TEST_F(NumberFormats, TheSessionsBlockIsMadeBeforeTheApplicationIsRead) {
+    XLContext ctx;  // no workbook: reading its Application fails
+    wchar_t* block = nullptr;
+    EXPECT_THROW(XL__build_number_format(&ctx, 2, 2, &block), platform::ComError);
+    ASSERT_NE(block, nullptr);
+    g_hostFree(block);
+}
