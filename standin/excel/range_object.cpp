@@ -4,6 +4,7 @@
 #include "a1_address.h"
 #include "cell_text.h"
 #include "formula_eval.h"
+#include "number_format_local.h"
 #include "objects.h"
 #include "range_values.h"
 #include "standin_world.h"
@@ -261,6 +262,15 @@ private:
         }
         return FormatGet<std::wstring>([](const CellFormat& f) { return f.number_format; },
                                        [](const std::wstring& v) { return TextVariant(v); });
+    }
+    Variant NumberFormatLocal(Call& call) {
+        if (call.is_put()) {
+            const std::wstring format = EnglishNumberFormat(*r_.app, call.ValueText());
+            FormatPut([&](CellFormat& f) { f.number_format = format; });
+            return {};
+        }
+        return FormatGet<std::wstring>([](const CellFormat& f) { return f.number_format; },
+                                       [&](const std::wstring& v) { return TextVariant(LocalNumberFormat(*r_.app, v)); });
     }
     // Address(RowAbsolute, ColumnAbsolute, ReferenceStyle, External, RelativeTo)
     Variant Address(Call& call) {
@@ -607,7 +617,7 @@ std::span<const Member<Range>> Range::Members() {
         {L"HasArray", 0x10a, kGet, 0, &R::HasArray},
         {L"CurrentArray", 0x1f5, kGet, 0, &R::CurrentArray},
         {L"NumberFormat", 0xc1, kProperty, 0, &R::NumberFormat},
-        {L"NumberFormatLocal", 0x449, kProperty, 0, &R::NumberFormat},
+        {L"NumberFormatLocal", 0x449, kProperty, 0, &R::NumberFormatLocal},
         {L"Address", 0xec, kGet, 5, &R::Address},
         {L"Row", 0x101, kGet, 0, &R::Row},
         {L"Column", 0xf0, kGet, 0, &R::Column},
