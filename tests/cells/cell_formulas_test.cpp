@@ -113,7 +113,8 @@ TEST_F(CellFormulas, AtMarksOutsideStringLiteralsAreDropped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         Log().Clear();
-        EXPECT_EQ(Set(row, 0, c.given), 1);
+        // Column D: the formulas refer to columns A and B.
+        EXPECT_EQ(Set(row, 3, c.given), 1);
         EXPECT_EQ(LastPutText(), c.sent);
         ++row;
     }
@@ -267,8 +268,10 @@ TEST_F(CellFormulas, ConstantsComeBackAsANumberFormulaOrAsTheirDisplayedText) {
 // order) makes the same array again.
 TEST_F(CellFormulas, AnArrayReadCellByCellIsWrittenBackAsTheSameArray) {
     const Rect block{2, 1, 3, 3};
-    for (const bool backwards : {false, true}) {
-        SCOPED_TRACE(backwards ? "bottom-right first" : "top-left first");
+    // The host writes the anchor first (its member texts need its formula);
+    // by rows or by columns, the bottom-right member comes last.
+    for (const bool by_columns : {false, true}) {
+        SCOPED_TRACE(by_columns ? "by columns" : "by rows");
         ActiveSheet().cells.clear();
         MakeArray(block, L"=1+2");
         std::vector<std::pair<std::pair<int, int>, std::string>> texts;
@@ -279,7 +282,10 @@ TEST_F(CellFormulas, AnArrayReadCellByCellIsWrittenBackAsTheSameArray) {
                 texts.push_back({{row, col}, answer.text});
             }
         }
-        if (backwards) std::reverse(texts.begin(), texts.end());
+        if (by_columns) {
+            std::stable_sort(texts.begin(), texts.end(),
+                             [](const auto& a, const auto& b) { return a.first.second < b.first.second; });
+        }
         ActiveSheet().cells.clear();
         for (const auto& [cell, text] : texts) EXPECT_EQ(Set(cell.first, cell.second, text.c_str()), 1);
         for (long row = 2; row <= 3; ++row) {
@@ -324,7 +330,7 @@ TEST_F(CellFormulas, OverLongFormulasAndAnchorsAndNullFormulasAreRefusedWithoutC
                                      std::regex("SHEETLNK: XL_set_cell_formula refused [^\n]+\n")))
             << HostLog();
     }
-    EXPECT_EQ(ActiveSheet().At(1, 1).formula, longest);
+    EXPECT_EQ(ActiveSheet().At(1, 1).formula, std::wstring(longest.begin(), longest.end()));
 }
 
 TEST_F(CellFormulas, NullStringsFromExcelReachTheHostAsEmptyTexts) {
