@@ -7,14 +7,8 @@
 #include "module/init_order.h"
 #include "platform/win.h"
 
-// Entries that later work replaces report nothing and return their failure value.
-void XL_ask_default_cell_format(XLContext*, XL_default_cell_format_t*) {}
-void XL_set_cell_format(XLContext*, SPRD_area_t, XL_cell_format_t*, int) {}
-int XL_set_cell_formula(XLContext*, int, int, const char*) { return 0; }
-XL_cell_type XL_ask_cell_formula(XLContext*, int, int, char**) { return 3; }
-int XL_set_cell_comment(XLContext*, int, int, int, int, const char*) { return 0; }
-int XL_delete_cell_comment(XLContext*, int, int, int) { return 0; }
-XL_cell_type XL_ask_cell_comment(XLContext*, int, int, int, int, char**) { return 3; }
+// Formulas and comments live in CellFormulas.cpp and CellComments.cpp,
+// formats in CellFormats.cpp.
 
 // The cell entries of this interface live in CellValues.cpp, ActiveCell.cpp
 // and CellTextExtent.cpp.

@@ -1,6 +1,7 @@
 #include "call_log.h"
 
 #include <cwchar>
+#include <utility>
 
 namespace excel_standin {
 namespace {
@@ -187,6 +188,44 @@ bool CallLog::TakeFailure(std::wstring_view object, std::wstring_view member, Fa
         }
     }
     return fail;
+}
+
+namespace {
+
+// A copy that keeps a null BSTR null.
+platform::Variant CopyOf(const VARIANT& value) {
+    platform::Variant copy;
+    if (value.vt == VT_BSTR && !value.bstrVal) {
+        copy.vt = VT_BSTR;
+        copy.bstrVal = nullptr;
+        return copy;
+    }
+    return platform::Variant(value);
+}
+
+}  // namespace
+
+void CallLog::AnswerCall(std::wstring member, int nth, const VARIANT& value, std::wstring object) {
+    Answer answer;
+    answer.member = std::move(member);
+    answer.object = std::move(object);
+    answer.nth = nth < 1 ? 1 : nth;
+    answer.value = CopyOf(value);
+    answers_.push_back(std::move(answer));
+}
+
+bool CallLog::TakeAnswer(std::wstring_view object, std::wstring_view member, platform::Variant* out) {
+    if (quiet_ > 0) return false;
+    bool replace = false;
+    for (Answer& answer : answers_) {
+        if (!SameName(answer.member, member)) continue;
+        if (!answer.object.empty() && !SameName(answer.object, object)) continue;
+        if (++answer.seen == answer.nth && !replace) {
+            replace = true;
+            *out = CopyOf(answer.value);
+        }
+    }
+    return replace;
 }
 
 }  // namespace excel_standin

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/variant.h"
+
 namespace excel_standin {
 
 // How a member was invoked. Get covers DISPATCH_PROPERTYGET with or without
@@ -63,7 +65,10 @@ public:
     // it, Invoke (or the OLE method) returns hr itself. Lookups never fail.
     void FailCall(std::wstring member, int nth, HRESULT hr, std::wstring description = {},
                   std::wstring object = {}, bool as_exception = true, int times = 1);
-    void ClearFailures() noexcept { failures_.clear(); }
+    void ClearFailures() noexcept {
+        failures_.clear();
+        answers_.clear();
+    }
 
     struct Failure {
         HRESULT hr = S_OK;
@@ -73,6 +78,15 @@ public:
     // Counts a call of (object, member) against the failures; true when this
     // call must fail, with the failure in *out.
     bool TakeFailure(std::wstring_view object, std::wstring_view member, Failure* out);
+
+    // Answer injection: the nth call (1-based, counted from now) of the
+    // member, on any object or on the object kind given, runs as usual but
+    // answers `value` in place of its own result: for example a null BSTR,
+    // which is how a string without characters may come back from Excel.
+    void AnswerCall(std::wstring member, int nth, const VARIANT& value, std::wstring object = {});
+    // Counts a call of (object, member) against the answers; true when this
+    // call's result must be replaced, with the replacement in *out.
+    bool TakeAnswer(std::wstring_view object, std::wstring_view member, platform::Variant* out);
 
     // While quiet (the stand-in calling its own objects), nothing is logged
     // and no failure is counted.
@@ -98,8 +112,16 @@ private:
         int seen = 0;
         Failure failure;
     };
+    struct Answer {
+        std::wstring object;
+        std::wstring member;
+        int nth = 1;
+        int seen = 0;
+        platform::Variant value;
+    };
     std::vector<LoggedCall> calls_;
     std::vector<Injected> failures_;
+    std::vector<Answer> answers_;
 };
 
 // Compares two names the way GetIDsOfNames does here: without regard to case.

@@ -245,8 +245,11 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
             return finish(DISP_E_EXCEPTION);
         }
 
+        platform::Variant answer;
+        const bool answered = log->TakeAnswer(kind_, info.name, &answer);
         Call call(flags, p);
         platform::Variant value = RunMember(index, call);
+        if (answered) value = std::move(answer);
         if (result && !put) {
             *result = value;
             VariantInit(&value);

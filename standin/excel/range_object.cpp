@@ -4,6 +4,7 @@
 #include "a1_address.h"
 #include "cell_text.h"
 #include "formula_eval.h"
+#include "number_format_local.h"
 #include "objects.h"
 #include "range_values.h"
 #include "standin_world.h"
@@ -12,6 +13,9 @@ namespace excel_standin {
 namespace {
 
 using platform::Variant;
+
+// What Excel says when a put would change some cells of an array formula.
+constexpr wchar_t kPartOfArray[] = L"You cannot change part of an array.";
 
 // Format puts on blocks larger than this touch only cells that already exist.
 constexpr long long kLargestFormattedBlock = 1 << 20;
@@ -109,15 +113,7 @@ private:
             const VARIANT& value = call.value();
             for (const Rect& area : r_.areas) {
                 CheckWritable(r_, area);
-                for (long row = area.row1; row <= area.row2; ++row) {
-                    for (long col = area.col1; col <= area.col2; ++col) {
-                        const Cell* cell = r_.sheet->Find(row, col);
-                        if (cell && cell->array && !(area.contains(cell->array->row1, cell->array->col1) &&
-                                                     area.contains(cell->array->row2, cell->array->col2))) {
-                            RaiseExcelError(L"You cannot change part of an array.");
-                        }
-                    }
-                }
+                CheckWholeArrays(r_, area, kPartOfArray);
             }
             if (value.vt & VT_ARRAY) {
                 PutArray(value);
@@ -192,7 +188,10 @@ private:
     Variant Formula(Call& call) {
         if (call.is_put()) {
             const VARIANT& value = call.value();
-            for (const Rect& area : r_.areas) CheckWritable(r_, area);
+            for (const Rect& area : r_.areas) {
+                CheckWritable(r_, area);
+                CheckWholeArrays(r_, area, kPartOfArray);
+            }
             if (value.vt & VT_ARRAY) {
                 PutArray(value);
                 return {};
@@ -216,6 +215,9 @@ private:
                 RaiseExcelError(L"Unable to set the FormulaArray property of the Range class");
             }
             CheckWritable(r_, a);
+            // A block that cuts through another array is refused; arrays
+            // wholly inside it are replaced.
+            CheckWholeArrays(r_, a, L"Unable to set the FormulaArray property of the Range class");
             for (long row = a.row1; row <= a.row2; ++row) {
                 for (long col = a.col1; col <= a.col2; ++col) {
                     Cell& cell = r_.sheet->At(row, col);
@@ -260,6 +262,15 @@ private:
         }
         return FormatGet<std::wstring>([](const CellFormat& f) { return f.number_format; },
                                        [](const std::wstring& v) { return TextVariant(v); });
+    }
+    Variant NumberFormatLocal(Call& call) {
+        if (call.is_put()) {
+            const std::wstring format = EnglishNumberFormat(*r_.app, call.ValueText());
+            FormatPut([&](CellFormat& f) { f.number_format = format; });
+            return {};
+        }
+        return FormatGet<std::wstring>([](const CellFormat& f) { return f.number_format; },
+                                       [&](const std::wstring& v) { return TextVariant(LocalNumberFormat(*r_.app, v)); });
     }
     // Address(RowAbsolute, ColumnAbsolute, ReferenceStyle, External, RelativeTo)
     Variant Address(Call& call) {
@@ -316,6 +327,7 @@ private:
             if (call.is_put()) {
                 RangeRef target = Sub({row, col, row, col});
                 CheckWritable(target, target.areas.front());
+                CheckWholeArrays(target, target.areas.front(), kPartOfArray);
                 PutCell(target, row, col, call.value());
                 return {};
             }
@@ -605,7 +617,7 @@ std::span<const Member<Range>> Range::Members() {
         {L"HasArray", 0x10a, kGet, 0, &R::HasArray},
         {L"CurrentArray", 0x1f5, kGet, 0, &R::CurrentArray},
         {L"NumberFormat", 0xc1, kProperty, 0, &R::NumberFormat},
-        {L"NumberFormatLocal", 0x449, kProperty, 0, &R::NumberFormat},
+        {L"NumberFormatLocal", 0x449, kProperty, 0, &R::NumberFormatLocal},
         {L"Address", 0xec, kGet, 5, &R::Address},
         {L"Row", 0x101, kGet, 0, &R::Row},
         {L"Column", 0xf0, kGet, 0, &R::Column},

@@ -50,6 +50,16 @@ void CheckWritable(const RangeRef& range, const Rect& area) {
     }
 }
 
+void CheckWholeArrays(const RangeRef& range, const Rect& area, const wchar_t* message) {
+    for (const auto& [key, cell] : range.sheet->cells) {
+        if (!cell.array || !area.contains(key.first, key.second)) continue;
+        const Rect& array = *cell.array;
+        if (!area.contains(array.row1, array.col1) || !area.contains(array.row2, array.col2)) {
+            RaiseExcelError(message);
+        }
+    }
+}
+
 platform::Variant CellValueVariant(const RangeRef& range, long row, long col, bool raw) {
     const CellValue value = CurrentValue(range.book.get(), *range.sheet, row, col);
     if (!raw && value.kind == CellValue::Kind::Number) {

@@ -21,5 +21,9 @@ std::wstring CellFormulaText(const RangeRef& range, long row, long col);
 void PutCell(const RangeRef& range, long row, long col, const VARIANT& value);
 // Raises Excel's failure when a locked cell of a protected sheet would change.
 void CheckWritable(const RangeRef& range, const Rect& area);
+// Raises Excel's failure (with `message`) when the area holds part of an
+// array formula: a cell of an array that reaches outside the area. Arrays
+// that lie wholly inside the area may be replaced.
+void CheckWholeArrays(const RangeRef& range, const Rect& area, const wchar_t* message);
 
 }  // namespace excel_standin

@@ -1,0 +1,464 @@
+// Writing and reading cell formulas (array members included) and comments
+// through interface 7, against the stand-in Excel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "hostapi/host_records.h"
+#include "support/open_session.h"
+
+using excel_standin::CellValue;
+using excel_standin::ExcelErrorCode;
+using excel_standin::Rect;
+using testing_host::OpenSession;
+
+namespace {
+
+using SetFormula = int (*)(XLContext*, int, int, const char*);
+using AskFormula = XL_cell_type (*)(XLContext*, int, int, char**);
+using SetComment = int (*)(XLContext*, int, int, int, int, const char*);
+using DeleteComment = int (*)(XLContext*, int, int, int);
+using AskComment = XL_cell_type (*)(XLContext*, int, int, int, int, char**);
+
+char kUntouchedText[] = "untouched";
+
+#ifdef SHEETLNK_LEGACY
+constexpr char kCellTag[] = "SPRDCell";
+#else
+constexpr char kCellTag[] = ".\\\\SPRDCell";
+#endif
+
+const std::wstring kRelativeAddress = L"Range.Address get(VT_I2 0, VT_I2 0, VT_I4 1, missing, missing)";
+
+class CellFormulas : public OpenSession {
+protected:
+    struct Answer {
+        XL_cell_type code;
+        std::string text;  // "<null>" for NULL, "untouched" when not written
+    };
+    Answer Read(XL_cell_type code, char* text) {
+        if (text == kUntouchedText) return {code, "untouched"};
+        return {code, TakeHostText(text)};
+    }
+    int Set(int row, int col, const char* formula) { return Entry<SetFormula>(7, 3)(ctx_, row, col, formula); }
+    Answer Ask(int row, int col) {
+        char* text = kUntouchedText;
+        const XL_cell_type code = Entry<AskFormula>(7, 9)(ctx_, row, col, &text);
+        return Read(code, text);
+    }
+    int SetNote(int row, int col, const char* text) { return Entry<SetComment>(7, 15)(ctx_, 99, row, col, 98, text); }
+    int DeleteNote(int row, int col) { return Entry<DeleteComment>(7, 16)(ctx_, 99, row, col); }
+    Answer AskNote(int row, int col) {
+        char* text = kUntouchedText;
+        const XL_cell_type code = Entry<AskComment>(7, 17)(ctx_, 99, row, col, 98, &text);
+        return Read(code, text);
+    }
+    // An array formula over block, as Excel keeps one.
+    void MakeArray(const Rect& block, const std::wstring& formula) {
+        for (long row = block.row1; row <= block.row2; ++row) {
+            for (long col = block.col1; col <= block.col2; ++col) {
+                ActiveSheet().SetFormula(row, col, formula);
+                ActiveSheet().At(row, col).array = block;
+            }
+        }
+    }
+    // The text that went to Excel by the last Cells.Item put.
+    std::wstring LastPutText() const {
+        const auto puts = Log().Of(L"Item", L"Range");
+        if (puts.empty() || puts.back().args.size() != 3) return L"<none>";
+        return puts.back().args[2].text;
+    }
+    void ExpectLoggedOnly(const char* hresult) {
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error ") + hresult +
+                                                           " at " + kCellTag + ":[0-9]+\n")))
+            << HostLog();
+    }
+};
+
+}  // namespace
+
+TEST_F(CellFormulas, APlainFormulaIsPutIntoTheCellWithoutFetchingIt) {
+    EXPECT_EQ(Set(4, 1, "=@SUM(A1:A3)"), 1);
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Cells get()",
+                           L"Range.Item put(VT_I4 4, VT_I4 2, VT_BSTR \"=SUM(A1:A3)\")",
+                       }));
+    EXPECT_EQ(ActiveSheet().At(4, 2).formula, L"=SUM(A1:A3)");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// The "@" marks go by the count of double quotes before them; the first
+// backslash, inside a literal or not, makes the text an array member.
+TEST_F(CellFormulas, AtMarksOutsideStringLiteralsAreDropped) {
+    struct Case {
+        const char* given;
+        const wchar_t* sent;
+    };
+    const Case cases[] = {
+        {"=@SUM(A1:A3)", L"\"=SUM(A1:A3)\""},
+        {"=@A1&\"x@y\"&@B1", L"\"=A1&\"x@y\"&B1\""},
+        {"=\"@\"&\"\"\"@\"", L"\"=\"@\"&\"\"\"@\"\""},
+        // A lone double quote keeps every later "@".
+        {"@5\" pipe @ 3@x", L"\"5\" pipe @ 3@x\""},
+        {"plain text", L"\"plain text\""},
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        Log().Clear();
+        // Column D: the formulas refer to columns A and B.
+        EXPECT_EQ(Set(row, 3, c.given), 1);
+        EXPECT_EQ(LastPutText(), c.sent);
+        ++row;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CellFormulas, AMemberFormPutsTheAnchorsFormulaAsAnArrayFromTheAnchorToTheCell) {
+    ActiveSheet().SetFormula(1, 1, L"=1+2");
+    EXPECT_EQ(Set(3, 2, "7\\A1"), 1);
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Cells get()",
+                           L"Range.Item get(VT_I4 3, VT_I4 3)",
+                           kRelativeAddress,
+                           L"Worksheet.Range get(VT_BSTR \"A1:C3\", missing)",
+                           L"Worksheet.Range get(VT_BSTR \"A1\", missing)",
+                           L"Range.Formula get()",
+                           L"Range.FormulaArray put(VT_BSTR \"=1+2\")",
+                       }));
+    for (long row = 1; row <= 3; ++row) {
+        for (long col = 1; col <= 3; ++col) {
+            EXPECT_EQ(ActiveSheet().At(row, col).array, (Rect{1, 1, 3, 3})) << row << "," << col;
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CellFormulas, ABackslashInsideAStringLiteralStillStartsAnAnchor) {
+    // The anchor b":C1 is no reference: Excel refuses the range, which is
+    // only logged.
+    EXPECT_EQ(Set(1, 2, "=\"a\\b\""), 0);
+    EXPECT_EQ(Log().Count(L"Range", L"Worksheet"), 1u);
+    EXPECT_EQ(Log().Of(L"Range", L"Worksheet").front().args.front().text, L"\"b\":C1\"");
+    EXPECT_EQ(Log().Count(L"FormulaArray"), 0u);
+    ExpectLoggedOnly("800a03ec");
+}
+
+TEST_F(CellFormulas, ARefusedArrayPutOfAMemberIsDroppedAndReportsSuccess) {
+    MakeArray({2, 2, 3, 3}, L"=5");
+    ActiveSheet().SetFormula(1, 1, L"=1+2");
+    // A1:B2 cuts through the array B2:C3.
+    EXPECT_EQ(Set(2, 1, "x\\A1"), 1);
+    ASSERT_EQ(Log().Count(L"FormulaArray"), 1u);
+    EXPECT_NE(Log().Of(L"FormulaArray").front().result, S_OK);
+    EXPECT_EQ(ActiveSheet().At(2, 2).array, (Rect{2, 2, 3, 3}));
+    EXPECT_FALSE(ActiveSheet().At(1, 1).array.has_value());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+    // A failing read of the anchor's formula is dropped the same way.
+    Log().FailCall(L"Formula", 1, E_FAIL, L"formula lost");
+    EXPECT_EQ(Set(4, 4, "x\\A1"), 1);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
+TEST_F(CellFormulas, AFailingAddressOrRangeOfAMemberIsReported) {
+    for (const wchar_t* member : {L"Address", L"Range"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(member)));
+        Log().FailCall(member, 1, E_FAIL, L"no such block");
+        EXPECT_EQ(Set(2, 1, "x\\A1"), 0);
+    }
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, L"no such block");
+}
+
+// What XL_ask_cell_formula gives for every branch, and the calls it makes.
+TEST_F(CellFormulas, AskingAFormulaCellGivesItsFormula) {
+    ActiveSheet().SetFormula(2, 2, L"=1+2");
+    const Answer answer = Ask(2, 1);
+    EXPECT_EQ(answer.code, 4);
+    EXPECT_EQ(answer.text, "=1+2");
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Cells get()",
+                           L"Range.Item get(VT_I4 2, VT_I4 2)",
+                           L"Range.HasFormula get()",
+                           L"Range.Formula get()",
+                           L"Range.Text get()",
+                           L"Range.HasArray get()",
+                       }));
+}
+
+TEST_F(CellFormulas, AskingAnArrayGivesTheAnchorsFormulaAndEachMembersTextWithTheAnchor) {
+    MakeArray({2, 2, 3, 4}, L"=1+2");
+    const std::vector<std::wstring> array_calls = {
+        L"Workbook.ActiveSheet get()",
+        L"Worksheet.Cells get()",
+        L"Range.Item get(VT_I4 3, VT_I4 4)",
+        L"Range.HasFormula get()",
+        L"Range.Formula get()",
+        L"Range.Text get()",
+        L"Range.HasArray get()",
+        L"Range.CurrentArray get()",
+        L"Range.Row get()",
+        L"Range.Column get()",
+        L"Worksheet.Cells get()",
+        L"Range.Item get(VT_I4 2, VT_I4 2)",
+        kRelativeAddress,
+    };
+    Answer answer = Ask(3, 3);
+    EXPECT_EQ(answer.code, 4);
+    EXPECT_EQ(answer.text, "3\\B2");
+    EXPECT_EQ(Calls(), array_calls);
+    answer = Ask(2, 1);
+    EXPECT_EQ(answer.code, 4);
+    EXPECT_EQ(answer.text, "=1+2");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CellFormulas, ConstantsComeBackAsANumberFormulaOrAsTheirDisplayedText) {
+    struct Case {
+        const char* name;
+        CellValue value;
+        const wchar_t* number_format;
+        XL_cell_type code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"empty", CellValue{}, L"General", 0, "<null>"},
+        {"number", CellValue::Number(-1234.5), L"#,##0.00", 4, "=-1234.5"},
+        {"small number", CellValue::Number(0.125), L"0%", 4, "=0.125"},
+        {"text", CellValue::Text(L"bolt M6"), L"General", 5, "bolt M6"},
+        {"boolean", CellValue::Bool(false), L"General", 5, "FALSE"},
+        {"error", CellValue::Error(ExcelErrorCode::NA), L"General", 5, "#N/A"},
+        {"date", CellValue::Number(39448), L"m/d/yyyy", 5, "1/1/2008"},
+        {"currency", CellValue::Number(12.5), L"$#,##0.00_);($#,##0.00)", 5, "$12.50"},
+        {"formula showing a blank", CellValue{}, L"General", 0, "<null>"},
+        {"formula showing nothing", CellValue{}, L"General", 4, "=\"\""},
+    };
+    long row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "formula showing a blank") {
+            ActiveSheet().SetFormula(row, 1, L"=\" \"");
+        } else if (std::string(c.name) == "formula showing nothing") {
+            ActiveSheet().SetFormula(row, 1, L"=\"\"");
+        } else {
+            ActiveSheet().Set(row, 1, c.value);
+        }
+        ActiveSheet().At(row, 1).format.number_format = c.number_format;
+        const Answer answer = Ask(row, 0);
+        EXPECT_EQ(answer.code, c.code);
+        EXPECT_EQ(answer.text, c.text);
+        ++row;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Whatever cell of an array the host reads, writing the texts back (in any
+// order) makes the same array again.
+TEST_F(CellFormulas, AnArrayReadCellByCellIsWrittenBackAsTheSameArray) {
+    const Rect block{2, 1, 3, 3};
+    // The host writes the anchor first (its member texts need its formula);
+    // by rows or by columns, the bottom-right member comes last.
+    for (const bool by_columns : {false, true}) {
+        SCOPED_TRACE(by_columns ? "by columns" : "by rows");
+        ActiveSheet().cells.clear();
+        MakeArray(block, L"=1+2");
+        std::vector<std::pair<std::pair<int, int>, std::string>> texts;
+        for (int row = 2; row <= 3; ++row) {
+            for (int col = 0; col <= 2; ++col) {
+                const Answer answer = Ask(row, col);
+                EXPECT_EQ(answer.code, 4);
+                texts.push_back({{row, col}, answer.text});
+            }
+        }
+        if (by_columns) {
+            std::stable_sort(texts.begin(), texts.end(),
+                             [](const auto& a, const auto& b) { return a.first.second < b.first.second; });
+        }
+        ActiveSheet().cells.clear();
+        for (const auto& [cell, text] : texts) EXPECT_EQ(Set(cell.first, cell.second, text.c_str()), 1);
+        for (long row = 2; row <= 3; ++row) {
+            for (long col = 1; col <= 3; ++col) {
+                const auto& cell = ActiveSheet().At(row, col);
+                EXPECT_EQ(cell.formula, L"=1+2") << row << "," << col;
+                EXPECT_EQ(cell.array, block) << row << "," << col;
+            }
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Texts the host's blocks cannot hold are refused whole, before any call.
+TEST_F(CellFormulas, OverLongFormulasAndAnchorsAndNullFormulasAreRefusedWithoutCallingExcel) {
+    const std::string longest = "=" + std::string(150, '1');
+    struct Case {
+        const char* name;
+        std::optional<std::string> formula;
+        bool reaches_excel;
+    };
+    const Case cases[] = {
+        {"151 characters", longest, true},
+        {"152 characters", longest + "1", false},
+        {"151 characters once the marks are dropped", "@@" + longest, true},
+        {"anchor of 51 characters", "x\\" + std::string(51, 'A'), true},
+        {"anchor of 52 characters", "x\\" + std::string(52, 'A'), false},
+        {"no formula", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().Clear();
+        const std::size_t log_before = HostLog().size();
+        const int result = Set(1, 0, c.formula ? c.formula->c_str() : nullptr);
+        if (c.reaches_excel) {
+            EXPECT_FALSE(Calls().empty());
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(Calls().empty());
+        EXPECT_TRUE(std::regex_match(HostLog().substr(log_before),
+                                     std::regex("SHEETLNK: XL_set_cell_formula refused [^\n]+\n")))
+            << HostLog();
+    }
+    EXPECT_EQ(ActiveSheet().At(1, 1).formula, std::wstring(longest.begin(), longest.end()));
+}
+
+TEST_F(CellFormulas, NullStringsFromExcelReachTheHostAsEmptyTexts) {
+    VARIANT null_string;
+    null_string.vt = VT_BSTR;
+    null_string.bstrVal = nullptr;
+    ActiveSheet().SetFormula(1, 1, L"=1+2");
+    ActiveSheet().Set(2, 1, CellValue::Text(L"shown"));
+    ActiveSheet().At(2, 1).comment = L"note";
+    Log().AnswerCall(L"Formula", 1, null_string);
+    Log().AnswerCall(L"Text", 1, null_string, L"Range");
+    Log().AnswerCall(L"Text", 1, null_string, L"Comment");
+    // The text cell first: its Text is the first one read.
+    Answer answer = Ask(2, 0);
+    EXPECT_EQ(answer.code, 5);
+    EXPECT_EQ(answer.text, "");
+    answer = Ask(1, 0);
+    EXPECT_EQ(answer.code, 4);
+    EXPECT_EQ(answer.text, "");
+    answer = AskNote(2, 0);
+    EXPECT_EQ(answer.code, 2);
+    EXPECT_EQ(answer.text, "");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CellFormulas, ACommentIsAddedOrItsTextReplaced) {
+    EXPECT_EQ(SetNote(2, 1, "check bore"), 1);
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Cells get()",
+                           L"Range.Item get(VT_I4 2, VT_I4 2)",
+                           L"Range.Comment get()",
+                           L"Range.AddComment call(VT_BSTR \"check bore\")",
+                       }));
+    EXPECT_EQ(ActiveSheet().At(2, 2).comment, L"check bore");
+    Log().Clear();
+    EXPECT_EQ(SetNote(2, 1, "bore checked"), 1);
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Cells get()",
+                           L"Range.Item get(VT_I4 2, VT_I4 2)",
+                           L"Range.Comment get()",
+                           L"Comment.Text call(VT_BSTR \"bore checked\", missing, missing)",
+                       }));
+    EXPECT_EQ(ActiveSheet().At(2, 2).comment, L"bore checked");
+    // No text from the host is an empty comment.
+    EXPECT_EQ(SetNote(3, 1, nullptr), 1);
+    EXPECT_EQ(Log().Of(L"AddComment").back().args.front().ToString(), L"VT_BSTR \"\"");
+    EXPECT_EQ(ActiveSheet().At(3, 2).comment, L"");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CellFormulas, DeletingACommentNeedsOne) {
+    ActiveSheet().At(1, 1).comment = L"old";
+    EXPECT_EQ(DeleteNote(1, 0), 1);
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Cells get()",
+                           L"Range.Item get(VT_I4 1, VT_I4 1)",
+                           L"Range.Comment get()",
+                           L"Comment.Delete call()",
+                       }));
+    EXPECT_FALSE(ActiveSheet().At(1, 1).comment.has_value());
+    EXPECT_EQ(DeleteNote(1, 0), 0);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"Excel automation error");
+    EXPECT_EQ(boxes[0].text, L"COM error code 80004003");
+    EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error 80004003 at ") +
+                                                       kCellTag + ":[0-9]+\n")))
+        << HostLog();
+}
+
+TEST_F(CellFormulas, AskingACommentLooksAtTheValueFirst) {
+    ActiveSheet().At(1, 1).comment = L"on an empty cell";
+    ActiveSheet().Set(2, 1, CellValue::Number(4));
+    ActiveSheet().Set(3, 1, CellValue::Number(5));
+    ActiveSheet().At(3, 1).comment = L"five";
+
+    Answer answer = AskNote(1, 0);
+    EXPECT_EQ(answer.code, 0);
+    EXPECT_EQ(answer.text, "<null>");
+    EXPECT_EQ(Log().Count(L"Comment"), 0u);
+
+    answer = AskNote(2, 0);
+    EXPECT_EQ(answer.code, 3);
+    EXPECT_EQ(answer.text, "untouched");
+
+    Log().Clear();
+    answer = AskNote(3, 0);
+    EXPECT_EQ(answer.code, 2);
+    EXPECT_EQ(answer.text, "five");
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Cells get()",
+                           L"Range.Item get(VT_I4 3, VT_I4 1)",
+                           L"Range.Value get()",
+                           L"Range.Comment get()",
+                           L"Comment.Text call(missing, missing, missing)",
+                       }));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Each entry's catch frame: one box, its failure value, outputs untouched.
+TEST_F(CellFormulas, AFailedCallIsReportedWithTheEntrysFailureValue) {
+    ActiveSheet().Set(1, 1, CellValue::Number(1));
+    ActiveSheet().At(1, 1).comment = L"note";
+    struct Case {
+        const char* name;
+        std::function<Answer()> call;
+        Answer failure;
+    };
+    const Case cases[] = {
+        {"set formula", [&] { return Answer{Set(1, 0, "=2"), ""}; }, {0, ""}},
+        {"ask formula", [&] { return Ask(1, 0); }, {3, "untouched"}},
+        {"set comment", [&] { return Answer{SetNote(1, 0, "x"), ""}; }, {0, ""}},
+        {"delete comment", [&] { return Answer{DeleteNote(1, 0), ""}; }, {0, ""}},
+        {"ask comment", [&] { return AskNote(1, 0); }, {3, "untouched"}},
+    };
+    std::size_t boxes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().FailCall(L"Cells", 1, E_FAIL, L"sheet gone");
+        const Answer answer = c.call();
+        EXPECT_EQ(answer.code, c.failure.code);
+        EXPECT_EQ(answer.text, c.failure.text);
+        ASSERT_EQ(Boxes().size(), ++boxes);
+        EXPECT_EQ(Boxes().back().text, L"sheet gone");
+    }
+    EXPECT_EQ(ActiveSheet().At(1, 1).comment, L"note");
+}
