@@ -2,7 +2,6 @@
 // clearing, font style and number format, against the stand-in Excel.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,23 +95,26 @@ TEST_F(Ranges, ASelectionOfTwoAreasGivesTwoRecordsInExcelsOrder) {
 }
 
 TEST_F(Ranges, AFailingSelectionQueryGivesNoListCountZeroAndFreesTheBlock) {
+    enum class Fault { SecondAreaRefused, NotARange, HostOutOfMemory };
     struct Case {
         const char* name;
-        std::function<void(Ranges&)> arrange;
+        Fault fault;
         bool unexpected;  // reported as an unexpected exception, not a COM error
     };
     const Case cases[] = {
-        {"second area refused",
-         [](Ranges& t) { t.Log().FailCall(L"Item", 2, 0x800A01A8, L"Item refused", L"Areas"); }, false},
-        {"selection that is not a range",
-         [](Ranges& t) { t.Book().active_sheet = t.Book().AddChartSheet(L"Chart9"); }, false},
-        {"host out of memory", [](Ranges&) { hoststub::State().sm_alloc_failures = 1; }, true},
+        {"second area refused", Fault::SecondAreaRefused, false},
+        {"selection that is not a range", Fault::NotARange, false},
+        {"host out of memory", Fault::HostOutOfMemory, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Book().active_sheet = Book().sheets.front();
         SelectOnActiveSheet({Rect{1, 1, 2, 2}, Rect{4, 4, 4, 4}});
-        c.arrange(*this);
+        switch (c.fault) {
+            case Fault::SecondAreaRefused: Log().FailCall(L"Item", 2, 0x800A01A8, L"Item refused", L"Areas"); break;
+            case Fault::NotARange: Book().active_sheet = Book().AddChartSheet(L"Chart9"); break;
+            case Fault::HostOutOfMemory: hoststub::State().sm_alloc_failures = 1; break;
+        }
         const std::size_t boxes = Boxes().size();
         const std::size_t live = hoststub::State().live_blocks.size();
         const Selection s = AskSelectionList();

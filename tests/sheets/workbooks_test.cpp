@@ -172,7 +172,9 @@ TEST_F(Workbooks, TheThreeDimensionalNameAreaFindsNamesInTwoPhases) {
         EXPECT_EQ(Log().Count(L"Name", L"Name"), 5u);
         const auto by_name = Log().Of(L"Item", L"Names");
         ASSERT_EQ(by_name.size(), 5u + c.item_by_name.size());
-        if (!c.item_by_name.empty()) EXPECT_EQ(by_name.back().ToString(), c.item_by_name[0]);
+        if (!c.item_by_name.empty()) {
+            EXPECT_EQ(by_name.back().ToString(), c.item_by_name[0]);
+        }
     }
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(HostLog().empty());

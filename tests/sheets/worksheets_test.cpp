@@ -48,8 +48,7 @@ TEST_F(Worksheets, ClearingTheSheetClearsTheUsedRangeAndUnlocksTheCells) {
     ActiveSheet().At(3, 3).format.bold = true;
     EXPECT_EQ(Entry<ClearSheet>(5, 0)(ctx_), 1);
     EXPECT_EQ(ActiveSheet().Find(2, 2), nullptr);
-    EXPECT_FALSE(ActiveSheet().At(3, 3).format.bold);
-    EXPECT_FALSE(ActiveSheet().At(3, 3).format.locked);
+    EXPECT_EQ(ActiveSheet().Find(3, 3), nullptr);
     EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"Workbook.ActiveSheet get()", L"Worksheet.UsedRange get()",
                                                   L"Range.Clear call()", L"Worksheet.Cells get()",
                                                   L"Range.Locked put(VT_I2 0)"}));
@@ -246,10 +245,11 @@ TEST_F(Worksheets, TheDestinationAddressHoldsTheLastCellOfTheLargestGrid) {
     // From Excel 12.0 on, XFD1048576 is a cell: its address is 21 characters long.
     excel_standin::World().application->version = L"12.0";
     ActiveSheet().Set(1, 1, CellValue::Number(7));
-    EXPECT_EQ(Entry<CopyRange>(5, 15)(ctx_, Area(1, 1, 0, 0), 1048576, 16383), 1);
+    EXPECT_EQ(Entry<CopyRange>(5, 15)(ctx_, Area(1, 1, 0, 0), 1048576, 16383), 1) << HostLog();
     EXPECT_EQ(ActiveSheet().ValueAt(1048576, 16384), CellValue::Number(7));
-    EXPECT_EQ(Log().Of(L"Range", L"Worksheet").back().ToString(),
-              L"Worksheet.Range get(VT_BSTR \"XFD1048576:XFD1048576\")");
+    std::vector<std::wstring> ranges;
+    for (const auto& call : Log().Of(L"Range", L"Worksheet")) ranges.push_back(call.ToString());
+    EXPECT_EQ(ranges, std::vector<std::wstring>{L"Worksheet.Range get(VT_BSTR \"XFD1048576:XFD1048576\")"});
     EXPECT_TRUE(Boxes().empty());
     excel_standin::World().application->version = L"11.0";
 }
