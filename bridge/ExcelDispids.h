@@ -72,4 +72,24 @@ inline constexpr long kNormal = -4143;                // xlNormal
 inline constexpr long kA1 = 1;                        // xlA1
 inline constexpr long kNext = 1;                      // xlNext
 
+// Ranges, worksheets, workbooks and defined names.
+inline constexpr DISPID kBold = 0x60;
+inline constexpr DISPID kItalic = 0x65;
+inline constexpr DISPID kLineStyle = 0x77;
+inline constexpr DISPID kAutoFit = 0xed;
+inline constexpr DISPID kColumnWidth = 0xf2;
+inline constexpr DISPID kLocked = 0x10d;
+inline constexpr DISPID kRowHeight = 0x110;
+inline constexpr DISPID kCalculate = 0x117;
+inline constexpr DISPID kNames = 0x1ba;
+inline constexpr DISPID kBorders = 0x1b3;
+inline constexpr DISPID kCopy = 0x227;
+inline constexpr DISPID kPasteSpecial = 0x403;
+inline constexpr DISPID kNumberFormatLocal = 0x449;
+inline constexpr DISPID kRefersToRange = 0x488;
+
+inline constexpr long kLineStyleNone = -4142;        // xlLineStyleNone
+inline constexpr long kPasteAll = -4104;             // xlPasteAll
+inline constexpr long kPasteOperationNone = -4142;   // xlPasteSpecialOperationNone
+
 }  // namespace xl

@@ -6,18 +6,6 @@
 #include "bridge/SPRDInterface.h"
 #include "module/init_order.h"
 
-// Entries that later work replaces report nothing and return their failure value.
-int XL_extent(XLContext*, int*, int*, int*, int*) { return 0; }
-int XL_extent_3d() { return 0; }
-int XL_ask_selection(XLContext*, int*, SPRD_area_t**) { return 0; }
-int XL_ask_selection_3d(XLContext*, SPRD_area3d_t*) { return 0; }
-int XL_find_in_range(XLContext*, const char*, int, int, SPRD_area_t, SPRD_cellref_t*) { return 0; }
-int XL_clear_range(XLContext*, SPRD_area_t) { return 0; }
-int XL_clear_range_3d(XLContext*, SPRD_area3d_t) { return 0; }
-void XL_set_range_font_style(XLContext*, int, SPRD_area_t) {}
-void XL_set_range_number_format(XLContext*, int, int, SPRD_area_t) {}
-int XL_ask_range_number_format(XLContext*, SPRD_area_t, char**) { return 0; }
-
 namespace {
 
 constinit const SPRD_entry_t kInterface6Table[] = {

@@ -6,18 +6,6 @@
 #include "bridge/SPRDInterface.h"
 #include "module/init_order.h"
 
-// Entries that later work replaces report nothing and return their failure value.
-int XL_delete_sheets(XLContext*, int, int) { return 0; }
-int XL_ask_sheet_count(XLContext*) { return 0; }
-int XL_add_sheets(XLContext*, int, int) { return 0; }
-void XL_define_name(XLContext*, const SPRD_area_t*, const char*) {}
-void XL_define_name_3d(XLContext*, const SPRD_area3d_t*, const char*) {}
-void XL_delete_name(XLContext*, const char*) {}
-int XL_ask_name_area(XLContext*, SPRD_area_t*, const char*) { return 0; }
-int XL_ask_name_area_3d(XLContext*, SPRD_area3d_t*, const char*) { return 0; }
-void XL_recalculate(XLContext*) {}
-int XL_wkbk_stub9() { return 1; }
-
 namespace {
 
 constinit const SPRD_entry_t kInterface4Table[] = {

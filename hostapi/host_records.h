@@ -160,6 +160,8 @@ static_assert(offsetof(XL_default_cell_format_t, element[2]) == 8 && offsetof(XL
 static_assert(offsetof(XL_sheet_defaults_t, borders) == 16 && offsetof(XL_sheet_defaults_t, preset_1) == 20);
 static_assert(offsetof(XL_sheet_defaults_t, protect) == 28 && offsetof(XL_sheet_defaults_t, preset_3) == 29);
 static_assert(offsetof(XL_sheet_defaults_t, preset_4) == 32 && offsetof(XL_sheet_defaults_t, preset_7) == 44);
+static_assert(offsetof(XL_sheet_defaults_t, column_width) == 0 && offsetof(XL_sheet_defaults_t, row_height) == 8);
+static_assert(sizeof(XL_sheet_defaults_t) == 48);
 static_assert(offsetof(XL_series_attributes_t, legend_color) == 800);
 static_assert(offsetof(XL_series_attributes_t, marker) == 832);
 static_assert(offsetof(XL_series_attributes_t, reserved_2) == 868 && sizeof(XL_series_attributes_t) == 872);

@@ -38,6 +38,8 @@ struct WINDOW_SYS_screen_dimensions_s {
 };
 
 static_assert(sizeof(WINDOW_SYS_screen_dimensions_s) == 40);
+static_assert(offsetof(WINDOW_SYS_screen_dimensions_s, width_in) == 0);
+static_assert(offsetof(WINDOW_SYS_screen_dimensions_s, height_in) == 8);
 static_assert(offsetof(WINDOW_SYS_screen_dimensions_s, width_px) == 32);
 static_assert(offsetof(WINDOW_SYS_screen_dimensions_s, height_px) == 36);
 static_assert(offsetof(EVT_loop_attributes_s, modal) == 4);

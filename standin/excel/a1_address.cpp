@@ -34,7 +34,7 @@ std::optional<Corner> ParseCorner(std::wstring_view text) {
     long row = 0;
     while (i < text.size() && std::iswdigit(text[i])) {
         row = row * 10 + (text[i] - L'0');
-        if (row > kSheetRows) return std::nullopt;
+        if (row > SheetRows()) return std::nullopt;
         ++i;
     }
     if (i != text.size()) return std::nullopt;
@@ -62,9 +62,9 @@ std::optional<Rect> ParseArea(std::wstring_view text) {
     if (colon == std::wstring_view::npos && (first->row == 0 || first->col == 0)) return std::nullopt;
     Rect area;
     area.row1 = first->row ? std::min(first->row, second.row) : 1;
-    area.row2 = first->row ? std::max(first->row, second.row) : kSheetRows;
+    area.row2 = first->row ? std::max(first->row, second.row) : SheetRows();
     area.col1 = first->col ? std::min(first->col, second.col) : 1;
-    area.col2 = first->col ? std::max(first->col, second.col) : kSheetColumns;
+    area.col2 = first->col ? std::max(first->col, second.col) : SheetColumns();
     return area;
 }
 
@@ -85,7 +85,7 @@ long ColumnFromLetters(std::wstring_view letters) {
     for (wchar_t c : letters) {
         if (!std::iswalpha(c)) return 0;
         column = column * 26 + (std::towupper(c) - L'A' + 1);
-        if (column > kSheetColumns) return 0;
+        if (column > SheetColumns()) return 0;
     }
     return column;
 }
@@ -116,8 +116,8 @@ std::optional<Reference> ParseReference(std::wstring_view text) {
 }
 
 std::wstring AreaAddress(const Rect& area, bool row_absolute, bool column_absolute, ReferenceStyle style) {
-    const bool whole_columns = area.row1 == 1 && area.row2 == kSheetRows;
-    const bool whole_rows = area.col1 == 1 && area.col2 == kSheetColumns;
+    const bool whole_columns = area.row1 == 1 && area.row2 == SheetRows();
+    const bool whole_rows = area.col1 == 1 && area.col2 == SheetColumns();
     if (style == ReferenceStyle::R1C1) {
         auto cell = [&](long row, long col) { return L"R" + std::to_wstring(row) + L"C" + std::to_wstring(col); };
         if (whole_columns && !whole_rows) {

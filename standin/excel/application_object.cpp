@@ -79,7 +79,7 @@ private:
     Variant Cells(Call& call) {
         BookPtr book;
         const SheetPtr sheet = ActiveWorksheetOrFail(&book, L"Cells");
-        auto all = RangeObject({app_, book, sheet, {Rect{1, 1, kSheetRows, kSheetColumns}}});
+        auto all = RangeObject({app_, book, sheet, {Rect{1, 1, SheetRows(), SheetColumns()}}});
         if (call.count() > 0) {
             std::vector<VARIANT> args;
             for (std::size_t i = 0; i < call.count(); ++i) {

@@ -53,6 +53,32 @@ public:
 private:
     Variant Application(Call&) { return ObjectVariant(ApplicationObject(r_.app)); }
     Variant Count(Call&) { return Variant(6L); }
+    // The collection's LineStyle: the four edges of every cell, so the lines
+    // inside the range too; a read gives their common style or Null.
+    Variant LineStyle(Call& call) {
+        constexpr long kEdges[] = {7, 8, 9, 10};  // xlEdgeLeft, xlEdgeTop, xlEdgeBottom, xlEdgeRight
+        if (call.is_put()) {
+            const long style = call.ValueLong();
+            WriteFormat(r_, [&](CellFormat& f) {
+                for (long edge : kEdges) f.borders[edge].line_style = style;
+            });
+            return {};
+        }
+        return ReadFormat(r_, [&](const CellFormat& f) {
+            auto style_of = [&](long edge) {
+                const auto it = f.borders.find(edge);
+                return (it == f.borders.end() ? BorderFormat{} : it->second).line_style;
+            };
+            for (long edge : kEdges) {
+                if (style_of(edge) != style_of(kEdges[0])) {
+                    Variant null;
+                    null.vt = VT_NULL;
+                    return null;
+                }
+            }
+            return Variant(style_of(kEdges[0]));
+        });
+    }
     Variant Item(Call& call) {
         const long edge = call.Long(0);
         if (edge < 5 || edge > 12) RaiseExcelError(L"Unable to get the Item property of the Borders class");
@@ -67,6 +93,7 @@ std::span<const Member<Borders>> Borders::Members() {
     static const Member<B> members[] = {
         {L"Application", 0x94, kGet, 0, &B::Application},
         {L"Count", 0x76, kGet, 0, &B::Count},
+        {L"LineStyle", 0x77, kProperty, 0, &B::LineStyle},
         {L"Item", 0xaa, kGet, 1, &B::Item},
         {L"_Default", 0, kGet, 1, &B::Item},
     };

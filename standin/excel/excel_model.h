@@ -18,6 +18,13 @@ namespace excel_standin {
 // Sheet dimensions of the Excel generations the DLL knows (8.0 to 11.0).
 inline constexpr long kSheetRows = 65536;
 inline constexpr long kSheetColumns = 256;
+// The grid of Excel 12.0 and later: XFD1048576 is the last cell.
+inline constexpr long kLargeSheetRows = 1048576;
+inline constexpr long kLargeSheetColumns = 16384;
+// The grid of the running Excel: by its Version, the one of the generations
+// the DLL knows by number (8.0 to 11.0), or the large one from 12.0 on.
+long SheetRows() noexcept;
+long SheetColumns() noexcept;
 
 // A block of cells, 1-based and inclusive.
 struct Rect {
@@ -264,6 +271,19 @@ struct ApplicationModel {
     bool stuck = false;
     int quit_calls = 0;
     bool quit = false;
+
+    // Alerts Excel asks while DisplayAlerts is True: their texts, in order, and
+    // the answer the (absent) user gives: false is Cancel.
+    std::vector<std::wstring> alerts_shown;
+    bool alert_answer = false;
+
+    // What Range.Copy left on the clipboard: the copied block of a sheet.
+    struct CopiedBlock {
+        std::weak_ptr<WorkbookModel> book;
+        std::weak_ptr<SheetModel> sheet;
+        Rect area;
+    };
+    std::optional<CopiedBlock> clipboard;
 
     // The COM object of this application while one lives (not owned).
     IDispatch* com_object = nullptr;

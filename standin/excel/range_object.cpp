@@ -7,6 +7,7 @@
 #include "number_format_local.h"
 #include "objects.h"
 #include "range_values.h"
+#include "sheet_layout.h"
 #include "standin_world.h"
 
 namespace excel_standin {
@@ -63,7 +64,7 @@ private:
         return cell ? cell->format : kDefault;
     }
     RangeRef Sub(Rect area, RangeMode mode = RangeMode::Cells) const {
-        if (area.row1 < 1 || area.col1 < 1 || area.row2 > kSheetRows || area.col2 > kSheetColumns ||
+        if (area.row1 < 1 || area.col1 < 1 || area.row2 > SheetRows() || area.col2 > SheetColumns() ||
             area.row1 > area.row2 || area.col1 > area.col2) {
             RaiseExcelError();
         }
@@ -476,8 +477,8 @@ private:
     Variant Delete(Call& call) {
         const Rect a = First();
         CheckWritable(r_, a);
-        const bool whole_rows = a.col1 == 1 && a.col2 == kSheetColumns;
-        const bool whole_columns = a.row1 == 1 && a.row2 == kSheetRows;
+        const bool whole_rows = a.col1 == 1 && a.col2 == SheetColumns();
+        const bool whole_columns = a.row1 == 1 && a.row2 == SheetRows();
         const bool left = whole_columns || (!whole_rows && call.Long(0, -4162) == -4159);
         std::map<std::pair<long, long>, Cell> moved;
         for (auto& [key, cell] : r_.sheet->cells) {
@@ -492,9 +493,16 @@ private:
             }
         }
         r_.sheet->cells = std::move(moved);
+        if (whole_rows || whole_columns) ShiftLineSizes(*r_.sheet, a, whole_columns);
         Touch();
         return Variant(true);
     }
+    Variant Width(Call&) { return RangeWidth(r_); }
+    Variant Height(Call&) { return RangeHeight(r_); }
+    Variant AutoFit(Call&) { return AutoFitRange(r_); }
+    Variant Copy(Call& call) { return CopyRange(r_, call); }
+    Variant PasteSpecial(Call& call) { return PasteSpecialRange(r_, call); }
+    Variant Calculate(Call&) { return CalculateRange(r_); }
     Variant Comment(Call&) {
         const Cell* cell = r_.sheet->Find(First().row1, First().col1);
         if (!cell || !cell->comment) return ObjectVariant(nullptr);
@@ -577,13 +585,13 @@ private:
     }
     Variant EntireColumn(Call&) {
         RangeRef whole = r_;
-        for (Rect& area : whole.areas) area.row1 = 1, area.row2 = kSheetRows;
+        for (Rect& area : whole.areas) area.row1 = 1, area.row2 = SheetRows();
         whole.mode = RangeMode::Columns;
         return ObjectVariant(RangeObject(whole));
     }
     Variant EntireRow(Call&) {
         RangeRef whole = r_;
-        for (Rect& area : whole.areas) area.col1 = 1, area.col2 = kSheetColumns;
+        for (Rect& area : whole.areas) area.col1 = 1, area.col2 = SheetColumns();
         whole.mode = RangeMode::Rows;
         return ObjectVariant(RangeObject(whole));
     }
@@ -651,6 +659,12 @@ std::span<const Member<Range>> Range::Members() {
         {L"EntireRow", 0xf7, kGet, 0, &R::EntireRow},
         {L"Offset", 0xfe, kGet, 2, &R::Offset},
         {L"Resize", 0x100, kGet, 2, &R::Resize},
+        {L"Width", 0x7a, kGet, 0, &R::Width},
+        {L"Height", 0x7b, kGet, 0, &R::Height},
+        {L"AutoFit", 0xed, kMethod, 0, &R::AutoFit},
+        {L"Copy", 0x227, kMethod, 1, &R::Copy},
+        {L"PasteSpecial", 0x403, kMethod, 4, &R::PasteSpecial},
+        {L"Calculate", 0x117, kMethod, 0, &R::Calculate},
     };
     return members;
 }

@@ -3,6 +3,7 @@
 
 #include "a1_address.h"
 #include "objects.h"
+#include "sheet_layout.h"
 #include "standin_world.h"
 
 namespace excel_standin {
@@ -20,7 +21,7 @@ public:
 
 private:
     RangeRef Whole(RangeMode mode = RangeMode::Cells) const {
-        return {app_, book_, sheet_, {Rect{1, 1, kSheetRows, kSheetColumns}}, mode};
+        return {app_, book_, sheet_, {Rect{1, 1, SheetRows(), SheetColumns()}}, mode};
     }
     Variant Indexed(const RangeRef& range, Call& call) {
         auto object = RangeObject(range);
@@ -116,6 +117,8 @@ private:
         }
         const long index = book_->IndexOf(*sheet_);
         if (index == 0) RaiseExcelError(L"Delete method of Worksheet class failed");
+        // Excel asks first while alerts are on; Cancel keeps the sheet and answers False.
+        if (!ConfirmSheetDeletion(*app_)) return Variant(false);
         book_->sheets.erase(book_->sheets.begin() + (index - 1));
         if (book_->active_sheet == sheet_) {
             const std::size_t next = std::min<std::size_t>(static_cast<std::size_t>(index - 1), book_->sheets.size() - 1);

@@ -62,6 +62,9 @@ struct HOSTSTATE_API HostState {
     std::map<std::string, std::string> environment;    // ENV_translate_variable
     WINDOW_SYS_screen_dimensions_s screen{};           // WINDOW_SYS_ask_screen_dimensions
     int part_units = 1;                                 // SPRD_get_part_units
+    // SM_alloc: the next sm_alloc_failures calls return NULL (and record the
+    // size asked for), as a host out of memory does.
+    int sm_alloc_failures = 0;
 
     // The evaluators behind the worksheet functions (SPRD_rfn_*, SPRD_geom_expr_eval).
     // Each returns evaluator_results[its name], 0 when absent, and fills its

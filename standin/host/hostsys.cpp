@@ -13,8 +13,12 @@ using hoststub::Record;
 using hoststub::State;
 
 void* SM_alloc(unsigned int size) {
-    void* block = std::malloc(size ? size : 1);
     Record("SM_alloc", {std::to_string(size)});
+    if (State().sm_alloc_failures > 0) {
+        --State().sm_alloc_failures;
+        return nullptr;
+    }
+    void* block = std::malloc(size ? size : 1);
     if (block) State().live_blocks.insert(block);
     return block;
 }

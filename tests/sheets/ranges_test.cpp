@@ -1,0 +1,250 @@
+// Blocks of cells through interface 6: used range, selection, search,
+// clearing, font style and number format, against the stand-in Excel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hostapi/hostsys.h"
+#include "sheet_test_support.h"
+
+using excel_standin::CellValue;
+using excel_standin::Rect;
+using testing_host::OpenSession;
+using namespace sheet_tests;
+
+namespace {
+
+using Extent = int (*)(XLContext*, int*, int*, int*, int*);
+using Extent3d = int (*)();
+using AskSelection = int (*)(XLContext*, int*, SPRD_area_t**);
+using AskSelection3d = int (*)(XLContext*, SPRD_area3d_t*);
+using FindInRange = int (*)(XLContext*, const char*, int, int, SPRD_area_t, SPRD_cellref_t*);
+using ClearRange = int (*)(XLContext*, SPRD_area_t);
+using ClearRange3d = int (*)(XLContext*, SPRD_area3d_t);
+using SetFontStyle = void (*)(XLContext*, int, SPRD_area_t);
+using SetNumberFormat = void (*)(XLContext*, int, int, SPRD_area_t);
+using AskNumberFormat = int (*)(XLContext*, SPRD_area_t, char**);
+
+constexpr int kUntouched = -77;
+
+class Ranges : public OpenSession {
+protected:
+    struct Selection {
+        int result;
+        int count;
+        SPRD_area_t* areas;
+    };
+    Selection AskSelectionList() {
+        Selection s{0, kUntouched, reinterpret_cast<SPRD_area_t*>(&s)};
+        s.result = Entry<AskSelection>(6, 2)(ctx_, &s.count, &s.areas);
+        return s;
+    }
+    void SelectOnActiveSheet(std::vector<Rect> areas) { ActiveSheet().selection = std::move(areas); }
+};
+
+}  // namespace
+
+TEST_F(Ranges, TheExtentIsTheUsedRangeOfTheActiveSheet) {
+    ActiveSheet().Set(2, 2, CellValue::Number(1));
+    ActiveSheet().Set(10, 4, CellValue::Text(L"x"));
+    int row1 = kUntouched, col1 = kUntouched, row2 = kUntouched, col2 = kUntouched;
+    EXPECT_EQ(Entry<Extent>(6, 0)(ctx_, &row1, &col1, &row2, &col2), 1);
+    EXPECT_EQ((std::vector<int>{row1, col1, row2, col2}), (std::vector<int>{2, 1, 10, 3}));
+    EXPECT_EQ(Calls(), Joined({{L"Workbook.ActiveSheet get()", L"Worksheet.UsedRange get()"}, RangeToAreaCalls()}));
+}
+
+TEST_F(Ranges, TheExtentOfAnActiveChartSheetFailsAndLeavesTheOutputs) {
+    Book().active_sheet = Book().AddChartSheet(L"Chart1");
+    int row1 = kUntouched, col1 = kUntouched, row2 = kUntouched, col2 = kUntouched;
+    EXPECT_EQ(Entry<Extent>(6, 0)(ctx_, &row1, &col1, &row2, &col2), 0);
+    EXPECT_EQ((std::vector<int>{row1, col1, row2, col2}), (std::vector<int>(4, kUntouched)));
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(HostLog().find(std::string(" at ") + (kRangeTag[0] == '.' ? ".\\SPRDRange" : "SPRDRange")),
+              std::string::npos)
+        << HostLog();
+}
+
+TEST_F(Ranges, TheThreeDimensionalExtentIsEmptyAndReturnsZero) {
+    EXPECT_EQ(Entry<Extent3d>(6, 1)(), 0);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Ranges, ASelectionOfTwoAreasGivesTwoRecordsInExcelsOrder) {
+    SelectOnActiveSheet({Rect{1, 1, 2, 2}, Rect{4, 4, 4, 4}});
+    const auto allocs_before = hoststub::State().CountOf("SM_alloc");
+    const Selection s = AskSelectionList();
+    ASSERT_EQ(s.result, 1);
+    ASSERT_EQ(s.count, 2);
+    ASSERT_NE(s.areas, nullptr);
+    EXPECT_TRUE(SameArea(s.areas[0], Area(1, 2, 0, 1)));
+    EXPECT_TRUE(SameArea(s.areas[1], Area(4, 4, 3, 3)));
+    // One block of the host's SM_alloc, 10 bytes an area, now the host's.
+    EXPECT_EQ(hoststub::State().CountOf("SM_alloc"), allocs_before + 1);
+    EXPECT_EQ(hoststub::State().calls.back().function, "SM_alloc");
+    EXPECT_EQ(hoststub::State().calls.back().args, std::vector<std::string>{"20"});
+    EXPECT_EQ(hoststub::State().live_blocks.count(s.areas), 1u);
+    SM_free(s.areas);
+    EXPECT_EQ(Calls(), Joined({{L"Workbook.ActiveSheet get()", L"Worksheet.Application get()",
+                                L"Application.Selection get()", L"Range.Areas get()", L"Areas.Count get()"},
+                               {L"Range.Areas get()", L"Areas.Item get(VT_I4 1)"},
+                               RangeToAreaCalls(),
+                               {L"Range.Areas get()", L"Areas.Item get(VT_I4 2)"},
+                               RangeToAreaCalls()}));
+}
+
+TEST_F(Ranges, AFailingSelectionQueryGivesNoListCountZeroAndFreesTheBlock) {
+    enum class Fault { SecondAreaRefused, NotARange, HostOutOfMemory };
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool unexpected;  // reported as an unexpected exception, not a COM error
+    };
+    const Case cases[] = {
+        {"second area refused", Fault::SecondAreaRefused, false},
+        {"selection that is not a range", Fault::NotARange, false},
+        {"host out of memory", Fault::HostOutOfMemory, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book().active_sheet = Book().sheets.front();
+        SelectOnActiveSheet({Rect{1, 1, 2, 2}, Rect{4, 4, 4, 4}});
+        switch (c.fault) {
+            case Fault::SecondAreaRefused: Log().FailCall(L"Item", 2, 0x800A01A8, L"Item refused", L"Areas"); break;
+            case Fault::NotARange: Book().active_sheet = Book().AddChartSheet(L"Chart9"); break;
+            case Fault::HostOutOfMemory: hoststub::State().sm_alloc_failures = 1; break;
+        }
+        const std::size_t boxes = Boxes().size();
+        const std::size_t live = hoststub::State().live_blocks.size();
+        const Selection s = AskSelectionList();
+        EXPECT_EQ(s.result, 0);
+        EXPECT_EQ(s.count, 0);
+        EXPECT_EQ(s.areas, nullptr);
+        EXPECT_EQ(hoststub::State().live_blocks.size(), live);
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back().text == L"Unexpected exception", c.unexpected);
+        Log().ClearFailures();
+    }
+    hoststub::State().sm_alloc_failures = 0;
+}
+
+TEST_F(Ranges, TheSelectionWithItsSheetIsOneRecordForTheWholeSelection) {
+    Book().active_sheet = Book().sheets[1];
+    struct Case {
+        std::vector<Rect> selection;
+        SPRD_area3d_t expected;
+    };
+    const Case cases[] = {
+        {{Rect{1, 1, 2, 2}}, {1, 2, 0, 1, 2, 2, 0x1E}},
+        {{Rect{3, 2, 5, 3}, Rect{9, 9, 9, 9}}, {3, 5, 1, 2, 2, 2, 0x1E}},
+    };
+    for (const Case& c : cases) {
+        SelectOnActiveSheet(c.selection);
+        SPRD_area3d_t out{};
+        EXPECT_EQ(Entry<AskSelection3d>(6, 3)(ctx_, &out), 1);
+        EXPECT_EQ((std::vector<int>{out.row1, out.row2, out.col1, out.col2, out.sheet1, out.sheet2, out.flags}),
+                  (std::vector<int>{c.expected.row1, c.expected.row2, c.expected.col1, c.expected.col2,
+                                    c.expected.sheet1, c.expected.sheet2, c.expected.flags}));
+    }
+}
+
+TEST_F(Ranges, FindingTextInAnAreaGivesExcelsRowAndColumn) {
+    ActiveSheet().Set(5, 3, CellValue::Text(L"Bolt"));
+    struct Case {
+        const char* text;
+        int flag;
+        SPRD_area_t area;
+        int result, row, col;
+    };
+    const Case cases[] = {
+        {"Bolt", 0, Area(1, 10, 0, 5), 1, 5, 3},
+        {"bolt", 0, Area(1, 10, 0, 5), 0, 0, 0},  // flag 0 matches case
+        {"bolt", 1, Area(1, 10, 0, 5), 1, 5, 3},
+        {"Bolt", 0, Area(6, 10, 0, 5), 0, 0, 0},  // outside the area
+    };
+    for (const Case& c : cases) {
+        SPRD_cellref_t found{99, 99, 99};
+        EXPECT_EQ(Entry<FindInRange>(6, 4)(ctx_, c.text, c.flag, 12345, c.area, &found), c.result) << c.text;
+        EXPECT_EQ((std::vector<int>{found.row, found.col, found.flags}), (std::vector<int>{c.row, c.col, 3})) << c.text;
+    }
+    Log().Clear();
+    SPRD_cellref_t found{};
+    Entry<FindInRange>(6, 4)(ctx_, "Bolt", 1, 0, Area(1, 10, 0, 5), &found);
+    EXPECT_EQ(Calls(), Joined({AreaRangeCalls(Area(1, 10, 0, 5)),
+                               {L"Range.Find call(VT_BSTR \"Bolt\", missing, missing, missing, missing, VT_I4 1, VT_I4 0)",
+                                L"Range.Row get()", L"Range.Column get()"}}));
+}
+
+TEST_F(Ranges, ClearingAnAreaClearsItOnItsSheet) {
+    ActiveSheet().Set(1, 1, CellValue::Number(1));
+    ActiveSheet().Set(3, 3, CellValue::Number(3));
+    Sheet(2).Set(1, 1, CellValue::Number(21));
+    Sheet(2).Set(2, 2, CellValue::Number(22));
+    EXPECT_EQ(Entry<ClearRange>(6, 5)(ctx_, Area(1, 2, 0, 1)), 1);
+    EXPECT_EQ(Calls(), Joined({AreaRangeCalls(Area(1, 2, 0, 1)), {L"Range.Clear call()"}}));
+    EXPECT_EQ(ActiveSheet().ValueAt(1, 1), CellValue{});
+    EXPECT_EQ(ActiveSheet().ValueAt(3, 3), CellValue::Number(3));
+    // The 3-D form clears on the area's sheet, whichever sheet is active.
+    const SPRD_area3d_t on_sheet2{1, 1, 0, 0, 2, 2, 0x1E};
+    EXPECT_EQ(Entry<ClearRange3d>(6, 6)(ctx_, on_sheet2), 1);
+    EXPECT_EQ(Sheet(2).ValueAt(1, 1), CellValue{});
+    EXPECT_EQ(Sheet(2).ValueAt(2, 2), CellValue::Number(22));
+    EXPECT_EQ(Book().active_sheet, Book().sheets[0]);
+}
+
+TEST_F(Ranges, TheFontStyleWritesItalicThenBoldOnEveryCall) {
+    const struct {
+        int style;
+        bool bold, italic;
+    } cases[] = {{1, false, false}, {2, true, false}, {3, false, true}, {4, true, true}, {0, false, false}};
+    for (const auto& c : cases) {
+        ActiveSheet().At(1, 1).format.bold = !c.bold;
+        ActiveSheet().At(1, 1).format.italic = !c.italic;
+        Log().Clear();
+        Entry<SetFontStyle>(6, 7)(ctx_, c.style, Area(1, 1, 0, 0));
+        EXPECT_EQ(ActiveSheet().At(1, 1).format.bold, c.bold) << c.style;
+        EXPECT_EQ(ActiveSheet().At(1, 1).format.italic, c.italic) << c.style;
+        const std::wstring italic = c.italic ? L"true" : L"false", bold = c.bold ? L"true" : L"false";
+        EXPECT_EQ(Calls(), Joined({AreaRangeCalls(Area(1, 1, 0, 0)),
+                                   {L"Range.Font get()", L"Font.Italic put(VT_BOOL " + italic + L")",
+                                    L"Range.Font get()", L"Font.Bold put(VT_BOOL " + bold + L")"}}));
+    }
+}
+
+TEST_F(Ranges, TheNumberFormatCharacterPicksTheLocalFormat) {
+    const struct {
+        int character;
+        int digits;
+        const wchar_t* format;
+    } cases[] = {{'$', 0, L"$#,##0.00"}, {'$', 7, L"$#,##0.00"}, {'f', 2, L"0.00"}, {'%', 1, L"0.0%"},
+                 {'e', 2, L"##0.00E+0"}, {',', 1, L"#,##0.0"},   {'F', 2, L"General"}, {'z', 2, L"General"},
+                 {'t', 0, L"hh:mm:ss"},  {0x100 + 'f', 2, L"General"}};
+    for (const auto& c : cases) {
+        const int host_allocs = testing_host::HostHeap::allocations, host_frees = testing_host::HostHeap::frees;
+        Log().Clear();
+        Entry<SetNumberFormat>(6, 8)(ctx_, c.character, c.digits, Area(2, 3, 1, 1));
+        EXPECT_EQ(ActiveSheet().At(2, 2).format.number_format, c.format) << c.character;
+        EXPECT_EQ(ActiveSheet().At(3, 2).format.number_format, c.format) << c.character;
+        const auto puts = Log().Of(L"NumberFormatLocal");
+        ASSERT_EQ(puts.size(), 1u);
+        EXPECT_EQ(puts[0].ToString(), std::wstring(L"Range.NumberFormatLocal put(VT_BSTR \"") + c.format + L"\")");
+        // Every host block (letters, address, format text) went back.
+        EXPECT_EQ(testing_host::HostHeap::allocations - host_allocs, testing_host::HostHeap::frees - host_frees);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Ranges, TheAskedNumberFormatIsTheEnglishFormatOfTheFirstCell) {
+    ActiveSheet().At(2, 2).format.number_format = L"0.000";
+    ActiveSheet().At(2, 3).format.number_format = L"General";
+    char* format = nullptr;
+    EXPECT_EQ(Entry<AskNumberFormat>(6, 9)(ctx_, Area(2, 4, 1, 2), &format), 1);
+    EXPECT_EQ(TakeHostText(format), "0.000");
+    EXPECT_EQ(Calls(), Joined({{L"Workbook.ActiveSheet get()"},
+                               AreaRangeCalls(Area(2, 4, 1, 2)),
+                               {L"Range.Cells get()", L"Range.Item get(VT_I4 1, VT_I4 1)", L"Range.Cells get()",
+                                L"Range.Item get(VT_I4 1, VT_I4 1)",
+                                L"Worksheet.Range get(VT_DISPATCH object, VT_DISPATCH object)",
+                                L"Range.NumberFormat get()"}}));
+}
