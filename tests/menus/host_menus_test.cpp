@@ -18,21 +18,21 @@ using testing_host::OpenSession;
 
 namespace {
 
-using SetMenuLabel = int (*)(XLContext*, int, int, const char*);
-using SetMenuState = int (*)(XLContext*, int, int);
-using EnableMenu = void (*)(XLContext*, int, int);
-using AddMenu = int (*)(XLContext*, const char*);
-using DeleteMenu = void (*)(XLContext*, int);
-using RenameMenu = void (*)(XLContext*, int, const char*);
-using AttachBuiltinItem = int (*)(XLContext*, int, int, int, const char*, int, int, XL_menu_callback_t, int, int);
-using SetBuiltinItemState = int (*)(XLContext*, int, int, int);
-using EnableMenuItem = void (*)(XLContext*, int, int, int);
-using RenameMenuItem = void (*)(XLContext*, int, int, const char*);
-using DeleteMenuItem = void (*)(XLContext*, int, int);
-using AddMenuItem = int (*)(XLContext*, int, const char*, XL_menu_callback_t, int, int, int);
-using Stub = void (*)();
-using IntStub = int (*)();
-using Quit = int (*)(XLContext*);
+using SetMenuLabelFn = int (*)(XLContext*, int, int, const char*);
+using SetMenuStateFn = int (*)(XLContext*, int, int);
+using EnableMenuFn = void (*)(XLContext*, int, int);
+using AddMenuFn = int (*)(XLContext*, const char*);
+using DeleteMenuFn = void (*)(XLContext*, int);
+using RenameMenuFn = void (*)(XLContext*, int, const char*);
+using AttachBuiltinItemFn = int (*)(XLContext*, int, int, int, const char*, int, int, XL_menu_callback_t, int, int);
+using SetBuiltinItemStateFn = int (*)(XLContext*, int, int, int);
+using EnableMenuItemFn = void (*)(XLContext*, int, int, int);
+using RenameMenuItemFn = void (*)(XLContext*, int, int, const char*);
+using DeleteMenuItemFn = void (*)(XLContext*, int, int);
+using AddMenuItemFn = int (*)(XLContext*, int, const char*, XL_menu_callback_t, int, int, int);
+using StubFn = void (*)();
+using IntStubFn = int (*)();
+using QuitFn = int (*)(XLContext*);
 
 #ifdef SHEETLNK_LEGACY
 constexpr char kMenuTag[] = "SPRDMenu";
@@ -113,10 +113,10 @@ protected:
     long BarCount() { return static_cast<long>(Bar().controls.size()); }
 
     int AddItem(int menu_index, const char* label, int data, int tag, int begin_group = 0) {
-        return Entry<AddMenuItem>(2, 12)(ctx_, menu_index, label, RecordingCallback, data, tag, begin_group);
+        return Entry<AddMenuItemFn>(2, 12)(ctx_, menu_index, label, RecordingCallback, data, tag, begin_group);
     }
     int Attach(int menu_id, int item_id, const char* label, int data, int tag) {
-        return Entry<AttachBuiltinItem>(2, 6)(ctx_, menu_id, item_id, 0, label, 0, 0, RecordingCallback, data, tag);
+        return Entry<AttachBuiltinItemFn>(2, 6)(ctx_, menu_id, item_id, 0, label, 0, 0, RecordingCallback, data, tag);
     }
 
     // The one box and log line of a caught COM error.
@@ -155,11 +155,11 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"label of a built-in popup", [&] { return Entry<SetMenuLabel>(2, 0)(ctx_, 0, 0, "Part &File"); }, 1,
+        {"label of a built-in popup", [&] { return Entry<SetMenuLabelFn>(2, 0)(ctx_, 0, 0, "Part &File"); }, 1,
          BuiltinPopup(30002) + Lines{L"CommandBarControl.Caption put(VT_BSTR \"Part &File\")",
                                      L"CommandBarControl.Index get()"},
          [&] { EXPECT_EQ(TopControl(1).caption, L"Part &File"); }},
-        {"label of a host popup not yet there", [&] { return Entry<SetMenuLabel>(2, 0)(ctx_, 6, 0, "Options"); },
+        {"label of a host popup not yet there", [&] { return Entry<SetMenuLabelFn>(2, 0)(ctx_, 6, 0, "Options"); },
          bar_count + 1,
          find_options + Lines{L"CommandBar.Controls get()",
                               L"CommandBarControls.Add call(VT_I4 10, missing, missing, missing, missing)",
@@ -172,29 +172,29 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
              EXPECT_EQ(Bar().controls.back()->tag, options);
              EXPECT_FALSE(Bar().controls.back()->temporary);
          }},
-        {"label of a host popup found by its tag", [&] { return Entry<SetMenuLabel>(2, 0)(ctx_, 6, 0, "Opt"); },
+        {"label of a host popup found by its tag", [&] { return Entry<SetMenuLabelFn>(2, 0)(ctx_, 6, 0, "Opt"); },
          bar_count + 1,
          find_options + Lines{L"CommandBarControl.Caption put(VT_BSTR \"Opt\")", L"CommandBarControl.Index get()"},
          [&] { EXPECT_EQ(BarCount(), bar_count + 1); }},
-        {"label of a menu id without popup", [&] { return Entry<SetMenuLabel>(2, 0)(ctx_, 2, 0, "x"); }, 0, kBar,
+        {"label of a menu id without popup", [&] { return Entry<SetMenuLabelFn>(2, 0)(ctx_, 2, 0, "x"); }, 0, kBar,
          nullptr},
-        {"state of a built-in popup", [&] { return Entry<SetMenuState>(2, 1)(ctx_, 3, 0); }, 1,
+        {"state of a built-in popup", [&] { return Entry<SetMenuStateFn>(2, 1)(ctx_, 3, 0); }, 1,
          BuiltinPopup(30004) + Lines{L"CommandBarControl.Visible put(VT_BOOL false)"},
          [&] { EXPECT_FALSE(TopControl(3).visible); }},
-        {"state of a menu id without popup", [&] { return Entry<SetMenuState>(2, 1)(ctx_, 4, 1); }, 0, kBar, nullptr},
-        {"disable a popup", [&] { return Entry<EnableMenu>(2, 2)(ctx_, 2, 0), 0; }, 0,
+        {"state of a menu id without popup", [&] { return Entry<SetMenuStateFn>(2, 1)(ctx_, 4, 1); }, 0, kBar, nullptr},
+        {"disable a popup", [&] { return Entry<EnableMenuFn>(2, 2)(ctx_, 2, 0), 0; }, 0,
          BarControl(2) + Lines{L"CommandBarControl.Enabled put(VT_BOOL false)"},
          [&] { EXPECT_FALSE(TopControl(2).enabled); }},
-        {"enable it again", [&] { return Entry<EnableMenu>(2, 2)(ctx_, 2, 5), 0; }, 0,
+        {"enable it again", [&] { return Entry<EnableMenuFn>(2, 2)(ctx_, 2, 5), 0; }, 0,
          BarControl(2) + Lines{L"CommandBarControl.Enabled put(VT_BOOL true)"},
          [&] { EXPECT_TRUE(TopControl(2).enabled); }},
-        {"add a popup", [&] { return Entry<AddMenu>(2, 3)(ctx_, "Data"); }, bar_count + 2,
+        {"add a popup", [&] { return Entry<AddMenuFn>(2, 3)(ctx_, "Data"); }, bar_count + 2,
          kBar + Lines{L"CommandBar.Controls get()",
                       L"CommandBarControls.Add call(VT_I4 10, missing, missing, missing, missing)",
                       L"CommandBarControl.Caption put(VT_BSTR \"Data\")"} +
              add_menu_tag + Lines{L"CommandBarControl.Index get()"},
          [&] { EXPECT_EQ(Bar().controls.back()->caption, L"Data"); }},
-        {"rename a popup", [&] { return Entry<RenameMenu>(2, 5)(ctx_, bar_count + 2, "Data set"), 0; }, 0,
+        {"rename a popup", [&] { return Entry<RenameMenuFn>(2, 5)(ctx_, bar_count + 2, "Data set"), 0; }, 0,
          BarControl(bar_count + 2) + Lines{L"CommandBarControl.Caption put(VT_BSTR \"Data set\")"},
          [&] { EXPECT_EQ(Bar().controls.back()->caption, L"Data set"); }},
         {"attach a host callback to a built-in item",
@@ -207,7 +207,7 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
              EXPECT_EQ(Item(1, 5).id, 748);
              EXPECT_EQ(Item(1, 5).on_action, L"QVMenuCallback0");
          }},
-        {"state of a built-in item", [&] { return Entry<SetBuiltinItemState>(2, 7)(ctx_, 5, 4, 3); }, 1,
+        {"state of a built-in item", [&] { return Entry<SetBuiltinItemStateFn>(2, 7)(ctx_, 5, 4, 3); }, 1,
          BuiltinPopup(30007) + Lines{L"CommandBarControl.CommandBar get()"} + FindById(L"CommandBar", 856) +
              Lines{L"CommandBarControl.Enabled put(VT_BOOL false)"},
          [&] { EXPECT_FALSE(Item(6, 2).enabled); }},
@@ -224,22 +224,22 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
              EXPECT_TRUE(item.temporary);
              EXPECT_TRUE(item.begin_group);
          }},
-        {"disable an item", [&] { return Entry<EnableMenuItem>(2, 8)(ctx_, bar_count + 2, 1, 0), 0; }, 0,
+        {"disable an item", [&] { return Entry<EnableMenuItemFn>(2, 8)(ctx_, bar_count + 2, 1, 0), 0; }, 0,
          PopupItem(bar_count + 2, 1) + Lines{L"CommandBarControl.Enabled put(VT_BOOL false)"},
          [&] { EXPECT_FALSE(Bar().controls.back()->controls.at(0)->enabled); }},
-        {"rename an item", [&] { return Entry<RenameMenuItem>(2, 9)(ctx_, bar_count + 2, 1, "Export all"), 0; }, 0,
+        {"rename an item", [&] { return Entry<RenameMenuItemFn>(2, 9)(ctx_, bar_count + 2, 1, "Export all"), 0; }, 0,
          PopupItem(bar_count + 2, 1) + Lines{L"CommandBarControl.Caption put(VT_BSTR \"Export all\")"},
          [&] { EXPECT_EQ(Bar().controls.back()->controls.at(0)->caption, L"Export all"); }},
-        {"delete an item", [&] { return Entry<DeleteMenuItem>(2, 11)(ctx_, bar_count + 2, 1), 0; }, 0,
+        {"delete an item", [&] { return Entry<DeleteMenuItemFn>(2, 11)(ctx_, bar_count + 2, 1), 0; }, 0,
          PopupItem(bar_count + 2, 1) + Lines{L"CommandBarControl.OnAction get()", L"CommandBarControl.Delete call(missing)"},
          [&] { EXPECT_TRUE(Bar().controls.back()->controls.empty()); }},
-        {"delete a popup", [&] { return Entry<DeleteMenu>(2, 4)(ctx_, bar_count + 2), 0; }, 0,
+        {"delete a popup", [&] { return Entry<DeleteMenuFn>(2, 4)(ctx_, bar_count + 2), 0; }, 0,
          BarControl(bar_count + 2) + Lines{L"CommandBarControl.Delete call(missing)"},
          [&] { EXPECT_EQ(BarCount(), bar_count + 1); }},
         {"the three stubs", [&] {
-             Entry<Stub>(2, 10)();
-             Entry<Stub>(2, 14)();
-             return Entry<IntStub>(2, 13)();
+             Entry<StubFn>(2, 10)();
+             Entry<StubFn>(2, 14)();
+             return Entry<IntStubFn>(2, 13)();
          }, 0, {}, nullptr},
     };
     for (const Case& c : cases) {
@@ -268,20 +268,20 @@ TEST_F(HostMenus, EdgeCasesChangeNothingOrExactlyWhatTheyName) {
         bool calls_excel;
     };
     const Case unchanged[] = {
-        {"delete_menu index 0", [&] { return Entry<DeleteMenu>(2, 4)(ctx_, 0), 0; }, 0, false},
-        {"delete_menu index -1", [&] { return Entry<DeleteMenu>(2, 4)(ctx_, -1), 0; }, 0, false},
-        {"rename_menu index 0", [&] { return Entry<RenameMenu>(2, 5)(ctx_, 0, "x"), 0; }, 0, false},
+        {"delete_menu index 0", [&] { return Entry<DeleteMenuFn>(2, 4)(ctx_, 0), 0; }, 0, false},
+        {"delete_menu index -1", [&] { return Entry<DeleteMenuFn>(2, 4)(ctx_, -1), 0; }, 0, false},
+        {"rename_menu index 0", [&] { return Entry<RenameMenuFn>(2, 5)(ctx_, 0, "x"), 0; }, 0, false},
         {"add_menu_item index 0", [&] { return AddItem(0, "x", 1, 1); }, 0, false},
         {"add_menu_item index -3", [&] { return AddItem(-3, "x", 1, 1); }, 0, false},
-        {"enable_menu_item index 0", [&] { return Entry<EnableMenuItem>(2, 8)(ctx_, 0, 1, 0), 0; }, 0, false},
-        {"rename_menu_item item 0", [&] { return Entry<RenameMenuItem>(2, 9)(ctx_, 1, 0, "x"), 0; }, 0, false},
-        {"delete_menu_item item 0", [&] { return Entry<DeleteMenuItem>(2, 11)(ctx_, 1, 0), 0; }, 0, false},
-        {"delete_menu_item menu 0", [&] { return Entry<DeleteMenuItem>(2, 11)(ctx_, 0, 7), 0; }, 0, false},
-        {"set_menu_state 7 on menu 0", [&] { return Entry<SetMenuState>(2, 1)(ctx_, 0, 7); }, 1, true},
-        {"set_menu_state -1 on menu 1", [&] { return Entry<SetMenuState>(2, 1)(ctx_, 1, -1); }, 1, true},
-        {"set_menu_state on menu 2", [&] { return Entry<SetMenuState>(2, 1)(ctx_, 2, 1); }, 0, true},
-        {"builtin item state 4", [&] { return Entry<SetBuiltinItemState>(2, 7)(ctx_, 0, 1, 4); }, 1, true},
-        {"builtin item outside the table", [&] { return Entry<SetBuiltinItemState>(2, 7)(ctx_, 0, 2, 0); }, 0, true},
+        {"enable_menu_item index 0", [&] { return Entry<EnableMenuItemFn>(2, 8)(ctx_, 0, 1, 0), 0; }, 0, false},
+        {"rename_menu_item item 0", [&] { return Entry<RenameMenuItemFn>(2, 9)(ctx_, 1, 0, "x"), 0; }, 0, false},
+        {"delete_menu_item item 0", [&] { return Entry<DeleteMenuItemFn>(2, 11)(ctx_, 1, 0), 0; }, 0, false},
+        {"delete_menu_item menu 0", [&] { return Entry<DeleteMenuItemFn>(2, 11)(ctx_, 0, 7), 0; }, 0, false},
+        {"set_menu_state 7 on menu 0", [&] { return Entry<SetMenuStateFn>(2, 1)(ctx_, 0, 7); }, 1, true},
+        {"set_menu_state -1 on menu 1", [&] { return Entry<SetMenuStateFn>(2, 1)(ctx_, 1, -1); }, 1, true},
+        {"set_menu_state on menu 2", [&] { return Entry<SetMenuStateFn>(2, 1)(ctx_, 2, 1); }, 0, true},
+        {"builtin item state 4", [&] { return Entry<SetBuiltinItemStateFn>(2, 7)(ctx_, 0, 1, 4); }, 1, true},
+        {"builtin item outside the table", [&] { return Entry<SetBuiltinItemStateFn>(2, 7)(ctx_, 0, 2, 0); }, 0, true},
         {"attach outside the item table", [&] { return Attach(5, 1, "x", 1, 1); }, 0, true},
         {"attach outside the popup table", [&] { return Attach(7, 1, "x", 1, 1); }, 0, true},
     };
@@ -291,7 +291,9 @@ TEST_F(HostMenus, EdgeCasesChangeNothingOrExactlyWhatTheyName) {
         EXPECT_EQ(c.call(), c.result);
         EXPECT_EQ(!Calls().empty(), c.calls_excel);
         for (const std::wstring& line : Calls()) {
-            if (line.find(L" put(") != std::wstring::npos) EXPECT_EQ(line, L"CommandBarControl.Tag put(VT_BSTR \"TMZ\")");
+            if (line.find(L" put(") != std::wstring::npos) {
+                EXPECT_EQ(line, L"CommandBarControl.Tag put(VT_BSTR \"TMZ\")");
+            }
         }
         if (c.calls_excel) continue;
         EXPECT_EQ(Describe(Bar()), before);
@@ -304,7 +306,7 @@ TEST_F(HostMenus, EdgeCasesChangeNothingOrExactlyWhatTheyName) {
     } states[] = {{0, false, true}, {1, true, true}, {3, true, false}, {2, true, true}};
     for (const auto& s : states) {
         SCOPED_TRACE(s.state);
-        EXPECT_EQ(Entry<SetBuiltinItemState>(2, 7)(ctx_, 0, 1, s.state), 1);
+        EXPECT_EQ(Entry<SetBuiltinItemStateFn>(2, 7)(ctx_, 0, 1, s.state), 1);
         EXPECT_EQ(Item(1, 2).visible, s.visible);
         EXPECT_EQ(Item(1, 2).enabled, s.enabled);
     }
@@ -319,12 +321,12 @@ TEST_F(HostMenus, EdgeCasesChangeNothingOrExactlyWhatTheyName) {
 
     // Deleting the item of slot 4 frees slot 4, the lowest free one.
     ASSERT_EQ(Item(1, 11).on_action, L"QVMenuCallback4");
-    Entry<DeleteMenuItem>(2, 11)(ctx_, 1, 11);
+    Entry<DeleteMenuItemFn>(2, 11)(ctx_, 1, 11);
     ASSERT_EQ(TopControl(1).controls.size(), 11u);
     ASSERT_EQ(AddItem(1, "again", 1, 1), 12);
     EXPECT_EQ(Item(1, 12).on_action, L"QVMenuCallback4");
     // An item whose OnAction names no busy slot frees nothing.
-    Entry<DeleteMenuItem>(2, 11)(ctx_, 1, 1);
+    Entry<DeleteMenuItemFn>(2, 11)(ctx_, 1, 1);
     ASSERT_EQ(AddItem(1, "next", 1, 1), 12);
     EXPECT_EQ(Item(1, 12).on_action, L"QVMenuCallback6");
     EXPECT_TRUE(Boxes().empty());
@@ -335,11 +337,11 @@ TEST_F(HostMenus, FailuresAreReportedAndReturnZero) {
     auto file = Bar().controls.front();
     Bar().controls.erase(Bar().controls.begin());
 #ifdef SHEETLNK_LEGACY
-    EXPECT_EQ(Entry<SetMenuLabel>(2, 0)(ctx_, 0, 0, "File"), 0);
+    EXPECT_EQ(Entry<SetMenuLabelFn>(2, 0)(ctx_, 0, 0, "File"), 0);
     EXPECT_EQ(Attach(0, 1, "Open", 1, 1), 0);
     EXPECT_TRUE(Boxes().empty()) << "the legacy lookup gives none";
 #else
-    EXPECT_EQ(Entry<SetMenuLabel>(2, 0)(ctx_, 0, 0, "File"), 0);
+    EXPECT_EQ(Entry<SetMenuLabelFn>(2, 0)(ctx_, 0, 0, "File"), 0);
     ExpectOneReport(L"COM error code 80004003", "80004003");
 #endif
     Bar().controls.insert(Bar().controls.begin(), file);
@@ -351,13 +353,13 @@ TEST_F(HostMenus, FailuresAreReportedAndReturnZero) {
         const char* hresult;
     };
     const Case cases[] = {
-        {"enable_menu beyond the bar", [&] { return Entry<EnableMenu>(2, 2)(ctx_, 40, 1), 0; },
+        {"enable_menu beyond the bar", [&] { return Entry<EnableMenuFn>(2, 2)(ctx_, 40, 1), 0; },
          L"Invalid procedure call or argument", "800a0005"},
-        {"rename_menu_item beyond the popup", [&] { return Entry<RenameMenuItem>(2, 9)(ctx_, 1, 40, "x"), 0; },
+        {"rename_menu_item beyond the popup", [&] { return Entry<RenameMenuItemFn>(2, 9)(ctx_, 1, 40, "x"), 0; },
          L"Invalid procedure call or argument", "800a0005"},
         {"state of a host popup whose Add fails", [&] {
              Log().FailCall(L"Add", 1, 0x800A03EC, L"", L"CommandBarControls");
-             return Entry<SetMenuState>(2, 1)(ctx_, 8, 1);
+             return Entry<SetMenuStateFn>(2, 1)(ctx_, 8, 1);
          }, nullptr, "800a03ec"},
     };
     for (const Case& c : cases) {
@@ -394,14 +396,14 @@ TEST_F(HostMenus, AClickReachesTheHostAndQuitLeavesTheBarAsItWas) {
     const std::wstring fresh = Describe(*excel_standin::ApplicationModel().CommandBar(L"Worksheet Menu Bar"));
     ASSERT_EQ(Describe(Bar()), fresh);
 
-    const int menu = Entry<AddMenu>(2, 3)(ctx_, "Part");
+    const int menu = Entry<AddMenuFn>(2, 3)(ctx_, "Part");
     ASSERT_EQ(menu, BarCount());
     ASSERT_EQ(AddItem(menu, "Update", 11, 22), 1);
     ASSERT_EQ(AddItem(1, "Export part", 33, 44), 7);
     EXPECT_EQ(Attach(0, 1, "Open part", 55, 66), 0);
-    const int connections = Entry<SetMenuLabel>(2, 0)(ctx_, 8, 0, "Connections");
+    const int connections = Entry<SetMenuLabelFn>(2, 0)(ctx_, 8, 0, "Connections");
     EXPECT_EQ(connections, BarCount());
-    EXPECT_EQ(Entry<SetMenuState>(2, 1)(ctx_, 5, 0), 1);
+    EXPECT_EQ(Entry<SetMenuStateFn>(2, 1)(ctx_, 5, 0), 1);
     ASSERT_NE(Describe(Bar()), fresh);
 
     const struct {
@@ -419,13 +421,13 @@ TEST_F(HostMenus, AClickReachesTheHostAndQuitLeavesTheBarAsItWas) {
     }
     EXPECT_TRUE(Boxes().empty());
 
-    EXPECT_EQ(Entry<Quit>(0, 2)(ctx_), 0);
+    EXPECT_EQ(Entry<QuitFn>(0, 2)(ctx_), 0);
     for (const auto& c : Bar().controls) EXPECT_NE(c->tag.rfind(L"TMZ", 0), 0u) << c->tag;
     EXPECT_EQ(Describe(Bar()), fresh);
 }
 
 TEST_F(HostMenus, AFullPoolLeavesTheNextItemWithoutAnAction) {
-    const int menu = Entry<AddMenu>(2, 3)(ctx_, "Many");
+    const int menu = Entry<AddMenuFn>(2, 3)(ctx_, "Many");
     for (int i = 0; i < 200; ++i) ASSERT_EQ(AddItem(menu, "item", i, i), i + 1) << i;
     ASSERT_EQ(TopControl(menu).controls.back()->on_action, L"QVMenuCallback199");
     ASSERT_EQ(HostLog(), "");
