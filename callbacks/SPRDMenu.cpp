@@ -6,23 +6,6 @@
 #include "bridge/SPRDInterface.h"
 #include "module/init_order.h"
 
-// Entries that later work replaces report nothing and return their failure value.
-int XL_set_menu_label(XLContext*, int, int, const char*) { return 0; }
-int XL_set_menu_state(XLContext*, int, int) { return 0; }
-void XL_enable_menu(XLContext*, int, int) {}
-int XL_add_menu(XLContext*, const char*) { return 0; }
-void XL_delete_menu(XLContext*, int) {}
-void XL_rename_menu(XLContext*, int, const char*) {}
-int XL_attach_builtin_menu_item(XLContext*, int, int, int, const char*, int, int, XL_menu_callback_t, int, int) { return 0; }
-int XL_set_builtin_menu_item_state(XLContext*, int, int, int) { return 0; }
-void XL_enable_menu_item(XLContext*, int, int, int) {}
-void XL_rename_menu_item(XLContext*, int, int, const char*) {}
-void XL_menu_stub10() {}
-void XL_delete_menu_item(XLContext*, int, int) {}
-int XL_add_menu_item(XLContext*, int, const char*, XL_menu_callback_t, int, int, int) { return 0; }
-int XL_menu_stub13() { return 0; }
-void XL_menu_stub14() {}
-
 namespace {
 
 constinit const SPRD_entry_t kInterface2Table[] = {

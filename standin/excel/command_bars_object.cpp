@@ -45,6 +45,23 @@ ComPtr<IDispatch> FindIn(const AppPtr& app, const ControlList& list, const Call&
 
 ComPtr<IDispatch> PopupBarObject(const AppPtr& app, const ControlList& list);
 
+// Office's Reset of a built-in control: every property back to its original
+// state; a built-in popup also gets back its own built-in items, each reset,
+// and loses the controls added to it.
+void ResetBuiltIn(ControlModel& c);
+void ResetBuiltInItems(ControlModel& popup) {
+    popup.controls = popup.original_controls;
+    for (const ControlPtr& item : popup.controls) ResetBuiltIn(*item);
+}
+void ResetBuiltIn(ControlModel& c) {
+    c.caption = c.original_caption;
+    c.tag.clear();
+    c.on_action.clear();
+    c.enabled = c.visible = true;
+    c.begin_group = false;
+    if (c.type == 10) ResetBuiltInItems(c);
+}
+
 class Control final : public Automation<Control> {
 public:
     Control(AppPtr app, ControlList owner, ControlPtr control)
@@ -95,13 +112,7 @@ private:
     }
     Variant Reset(Call&) {
         Position();
-        if (c_->built_in) {
-            c_->caption = c_->original_caption;
-            c_->tag.clear();
-            c_->on_action.clear();
-            c_->enabled = c_->visible = true;
-            c_->begin_group = false;
-        }
+        if (c_->built_in) ResetBuiltIn(*c_);
         ++c_->resets;
         return {};
     }
@@ -141,18 +152,19 @@ private:
     }
     Variant FindControl(Call& call) { return ObjectVariant(FindIn(app_, list_, call, call.Bool(4, false))); }
     Variant Reset(Call&) {
+        // A built-in bar loses its custom controls and gets its built-in ones back.
         if (list_.popup) {
-            for (const ControlPtr& c : list_.popup->controls) {
-                if (c->built_in) c->caption = c->original_caption;
+            if (list_.popup->built_in) {
+                ResetBuiltInItems(*list_.popup);
+            } else {
+                for (const ControlPtr& c : list_.popup->controls) {
+                    if (c->built_in) ResetBuiltIn(*c);
+                }
             }
         } else {
             ++list_.bar->resets;
             std::erase_if(list_.bar->controls, [](const ControlPtr& c) { return !c->built_in; });
-            for (const ControlPtr& c : list_.bar->controls) {
-                c->caption = c->original_caption;
-                c->tag.clear();
-                c->enabled = c->visible = true;
-            }
+            for (const ControlPtr& c : list_.bar->controls) ResetBuiltIn(*c);
         }
         return {};
     }

@@ -23,6 +23,7 @@ struct ItemSpec {
 std::shared_ptr<ControlModel> BuiltInPopup(long id, const wchar_t* caption, std::initializer_list<ItemSpec> items) {
     auto popup = BuiltIn(10, id, caption);
     for (const ItemSpec& item : items) popup->controls.push_back(BuiltIn(1, item.id, item.caption));
+    popup->original_controls = popup->controls;
     return popup;
 }
 

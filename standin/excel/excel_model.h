@@ -217,8 +217,10 @@ struct ControlModel {
     bool begin_group = false;
     bool built_in = false;
     bool temporary = false;
-    // What Reset restores on a built-in control.
+    // What Reset restores on a built-in control: its caption and, for a
+    // popup, its own built-in items.
     std::wstring original_caption;
+    std::vector<std::shared_ptr<ControlModel>> original_controls;
     std::vector<std::shared_ptr<ControlModel>> controls;  // a popup's own bar
     int resets = 0;
 };

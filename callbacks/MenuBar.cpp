@@ -1,0 +1,104 @@
+#include "MenuBar.h"
+
+#include <cstdio>
+
+#include "XLMenuCallback.h"
+#include "bridge/ExcelDispids.h"
+#include "hostapi/hostsys.h"
+#include "platform/com_error.h"
+
+using platform::Bstr;
+using platform::Dispatch;
+using platform::Variant;
+
+namespace office {
+namespace {
+
+// Nothing (a null object, or no value at all) is none; anything else must be an object.
+Dispatch ObjectOrNone(const Variant& value) {
+    const bool nothing = value.vt == VT_EMPTY || value.vt == VT_NULL ||
+                         ((value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) && !value.punkVal);
+    return nothing ? Dispatch() : XL__object_of(value);
+}
+
+Variant FindControl(IDispatch* bar, Variant id, Variant tag) {
+    const Variant missing = Variant::Missing();
+    return Call(bar, L"FindControl", missing, id, tag, missing, missing);
+}
+
+}  // namespace
+
+Dispatch FindControlById(IDispatch* bar, long id) {
+    return ObjectOrNone(FindControl(bar, Variant(id), Variant::Missing()));
+}
+
+Dispatch FindControlByTag(IDispatch* bar, const wchar_t* tag) {
+    return ObjectOrNone(FindControl(bar, Variant::Missing(), Variant(tag)));
+}
+
+Dispatch AddControl(IDispatch* controls, long type, bool temporary) {
+    const Variant missing = Variant::Missing();
+    Variant temporary_arg = Variant::Missing();
+    if (temporary) {
+        temporary_arg.vt = VT_I2;
+        temporary_arg.iVal = VARIANT_TRUE;
+    }
+    return XL__object_of(Call(controls, L"Add", Variant(type), missing, missing, missing, temporary_arg));
+}
+
+void DeleteControl(IDispatch* control) { Call(control, L"Delete", Variant::Missing()); }
+
+Dispatch ControlAt(IDispatch* controls, long index) {
+    // Item is the collection's default member.
+    return XL__object_of(platform::Get(controls, DISPID_VALUE, Variant(index)));
+}
+
+}  // namespace office
+
+Dispatch XL__worksheet_menu_bar(XLContext* ctx) {
+    const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
+    const Dispatch bars = office::GetObject(application.get(), L"CommandBars");
+    return XL__object_of(platform::Get(bars.get(), DISPID_VALUE, L"Worksheet Menu Bar"));
+}
+
+Dispatch XL__menu_bar_control(XLContext* ctx, int menu_index) {
+    const Dispatch bar = XL__worksheet_menu_bar(ctx);
+    const Dispatch controls = office::GetObject(bar.get(), L"Controls");
+    return office::ControlAt(controls.get(), menu_index);
+}
+
+Dispatch XL__menu_item_at(XLContext* ctx, int menu_index, int item_index) {
+    const Dispatch popup = XL__menu_bar_control(ctx, menu_index);
+    const Dispatch popup_bar = office::GetObject(popup.get(), L"CommandBar");
+    const Dispatch items = office::GetObject(popup_bar.get(), L"Controls");
+    return office::ControlAt(items.get(), item_index);
+}
+
+void XL__apply_menu_state(IDispatch* control, int state) {
+    switch (state) {
+        case 0: office::Put(control, L"Visible", false); break;
+        case 1: office::Put(control, L"Visible", true); break;
+        case 2: office::Put(control, L"Enabled", true); break;
+        case 3: office::Put(control, L"Enabled", false); break;
+        default: break;
+    }
+}
+
+Bstr XL__menu_item_tag(std::int32_t tag) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(tag));
+    return Bstr::FromAnsi(text);
+}
+
+bool XL__attach_menu_callback(XLContext* ctx, IDispatch* control, XL_menu_callback_t callback, std::int32_t data,
+                              std::int32_t tag) {
+    if (!ctx->menuPool) platform::ThrowComError(E_POINTER);
+    const XLMenuCallback* slot = ctx->menuPool->Allocate(callback, data, tag);
+    if (!slot) {
+        // An OnAction naming another slot's macro would fire the wrong host callback.
+        ERROR_lprintf("SHEETLNK: menu callback pool full, menu item %d gets no action\n", static_cast<int>(tag));
+        return false;
+    }
+    office::Put(control, L"OnAction", slot->GetMacroName());
+    return true;
+}

@@ -1,0 +1,73 @@
+// What the menu entries share: late-bound calls on Office command-bar objects,
+// the session's "Worksheet Menu Bar", its controls by index, the menu states
+// and the callback slot a host menu item runs.
+#pragma once
+#include <cstdint>
+#include <utility>
+
+#include "bridge/ExcelObjects.h"
+#include "bridge/XLContext.h"
+#include "hostapi/host_types.h"
+#include "platform/dispatch_call.h"
+
+namespace office {
+
+// msoControlButton and msoControlPopup.
+inline constexpr long kControlButton = 1;
+inline constexpr long kControlPopup = 10;
+
+// Office members are reached by name: their DISPIDs are the command bars' own.
+template <class... A>
+platform::Variant Get(IDispatch* object, const wchar_t* member, A&&... args) {
+    return platform::Get(object, platform::IdOfName(object, member), std::forward<A>(args)...);
+}
+template <class... A>
+platform::Dispatch GetObject(IDispatch* object, const wchar_t* member, A&&... args) {
+    return XL__object_of(Get(object, member, std::forward<A>(args)...));
+}
+template <class V>
+void Put(IDispatch* object, const wchar_t* member, V&& value) {
+    platform::Put(object, platform::IdOfName(object, member), std::forward<V>(value));
+}
+template <class... A>
+platform::Variant Call(IDispatch* object, const wchar_t* member, A&&... args) {
+    return platform::Call(object, platform::IdOfName(object, member), std::forward<A>(args)...);
+}
+
+// FindControl on a command bar with one criterion, the other four missing:
+// the control with that Office id, or with that tag. Null when there is none.
+platform::Dispatch FindControlById(IDispatch* bar, long id);
+platform::Dispatch FindControlByTag(IDispatch* bar, const wchar_t* tag);
+// Controls.Add(Type, Id, Parameter, Before, Temporary) at the end of a list;
+// temporary controls pass Temporary as VT_I2 True.
+platform::Dispatch AddControl(IDispatch* controls, long type, bool temporary);
+// Delete with Temporary missing.
+void DeleteControl(IDispatch* control);
+// The control at a 1-based index of a Controls collection.
+platform::Dispatch ControlAt(IDispatch* controls, long index);
+
+}  // namespace office
+
+// Application.CommandBars("Worksheet Menu Bar") of the session's workbook.
+platform::Dispatch XL__worksheet_menu_bar(XLContext* ctx);
+// The bar's control at menu_index.
+platform::Dispatch XL__menu_bar_control(XLContext* ctx, int menu_index);
+// Control item_index of the popup at menu_index, through the popup's CommandBar.
+platform::Dispatch XL__menu_item_at(XLContext* ctx, int menu_index, int item_index);
+
+// Host menu state codes: 0 hides, 1 shows, 2 enables, 3 disables; any other
+// value changes nothing.
+void XL__apply_menu_state(IDispatch* control, int state);
+
+// The host tag of a menu item as decimal text.
+platform::Bstr XL__menu_item_tag(std::int32_t tag);
+
+// Takes a callback slot for a host menu item and names its macro as the
+// control's OnAction. With every slot busy the control keeps no OnAction, the
+// host's log says so, and false comes back.
+bool XL__attach_menu_callback(XLContext* ctx, IDispatch* control, XL_menu_callback_t callback, std::int32_t data,
+                              std::int32_t tag);
+
+// The popup of a host menu id and a built-in item of a host menu, or null.
+platform::Dispatch XL__find_menu_popup(XLContext* ctx, int menu_id);
+platform::Dispatch XL__find_builtin_menu_item(XLContext* ctx, IDispatch* popup, int menu_id, int item_id);
