@@ -33,6 +33,7 @@ protected:
     void SetUp() override {
         OpenSession::SetUp();
         live_blocks_before_ = hoststub::State().live_blocks.size();
+        host_heap_balance_ = HostHeap::allocations - HostHeap::frees;
     }
 
     // A chart sheet at the end of the workbook; its graph id is the sheet count.
@@ -60,6 +61,10 @@ protected:
     void ExpectNoSmBlockLeft() const {
         EXPECT_EQ(hoststub::State().live_blocks.size(), live_blocks_before_) << "SM_alloc blocks left";
     }
+    // Every block the DLL took from the host's allocator pair since SetUp went back to it.
+    void ExpectHostHeapBalanced() const {
+        EXPECT_EQ(HostHeap::allocations - HostHeap::frees, host_heap_balance_) << "host allocator blocks left";
+    }
     // The one box and log line of a reported COM error.
     void ExpectOneReport(const std::wstring& box_text, const std::string& hresult,
                          const std::string& tag = kGraphTag) const {
@@ -73,6 +78,7 @@ protected:
 
 private:
     std::size_t live_blocks_before_ = 0;
+    int host_heap_balance_ = 0;
 };
 
 }  // namespace testing_host
