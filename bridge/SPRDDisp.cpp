@@ -13,9 +13,6 @@
 
 using platform::Dispatch;
 
-// Entries that later work replaces report nothing and return their failure value.
-bool XL_show_graph(XLContext*, int) { return false; }
-
 void XL_set_title(XLContext* ctx, const char* title) {
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         const platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);

@@ -6,17 +6,8 @@
 #include "bridge/SPRDInterface.h"
 #include "module/init_order.h"
 
-// Entries that later work replaces report nothing and return their failure value.
-int XL_set_axis(XLContext*, int, int, XL_axis_t*, int) { return 0; }
-int XL_delete_graph(XLContext*, int) { return 0; }
-int XL_display_graph(XLContext*, int) { return 0; }
-int XL_set_plot_area(XLContext*, int, int*, int) { return 0; }
-int XL_rename_graph(XLContext*, int, const char*) { return 0; }
-int XL_create_graph(XLContext*, int*) { return 0; }
+// Slot 6 has no entry: it reads nothing and fails.
 int XL_graph_stub6() { return 0; }
-int XL_set_series(XLContext*, int, int, XL_series_t*, int) { return 0; }
-int XL_set_graph_attributes(XLContext*, int, int, XL_series_attributes_t*, int) { return 0; }
-int XL_set_graph_type_title(XLContext*, int, XL_graph_type_t*, int) { return 0; }
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Chart: a chart sheet, with the members a sheet has in common with a
-// worksheet (Name, Index, Activate, Delete, Move, protection). The chart's
-// own object model (series, axes) is not served yet.
+// worksheet (Name, Index, Activate, Delete, Move, protection) and the chart's
+// own: its type, legend, title, plot and chart area, axes and series.
 #include <algorithm>
 
-#include "objects.h"
+#include "chart_objects.h"
 
 namespace excel_standin {
 namespace {
@@ -68,25 +68,71 @@ private:
         return Variant(sheet_->chart.size_with_window);
     }
     Variant ChartType(Call& call) {
-        if (call.is_put()) {
-            sheet_->chart.chart_type = call.ValueLong();
-            return {};
+        ChartModel& chart = ChartOf(book_, sheet_);
+        if (!call.is_put()) return Variant(chart.chart_type);
+        const long type = call.ValueLong();
+        if (!IsKnownChartType(type)) RaiseExcelError(L"Unable to set the ChartType property of the Chart class");
+        chart.chart_type = type;
+        // The XY line types say whether every series is drawn smoothed.
+        if (type == xlXYScatterSmooth || type == xlXYScatterSmoothNoMarkers ||
+            type == xlXYScatterLines || type == xlXYScatterLinesNoMarkers) {
+            for (ChartSeriesModel& series : chart.series) {
+                series.smooth = type == xlXYScatterSmooth || type == xlXYScatterSmoothNoMarkers;
+            }
         }
-        return Variant(sheet_->chart.chart_type);
+        return {};
     }
     Variant HasLegend(Call& call) {
-        if (call.is_put()) {
-            sheet_->chart.has_legend = call.ValueBool();
-            return {};
-        }
-        return Variant(sheet_->chart.has_legend);
+        ChartModel& chart = ChartOf(book_, sheet_);
+        if (!call.is_put()) return Variant(chart.has_legend);
+        const bool has = call.ValueBool();
+        if (!has) chart.legend_font = ChartFontModel{};  // a new legend starts from the defaults
+        chart.has_legend = has;
+        return {};
     }
     Variant HasTitle(Call& call) {
-        if (call.is_put()) {
-            sheet_->chart.has_title = call.ValueBool();
-            return {};
+        ChartModel& chart = ChartOf(book_, sheet_);
+        if (!call.is_put()) return Variant(chart.has_title);
+        const bool has = call.ValueBool();
+        if (has && !chart.has_title) chart.title = L"Chart Title";
+        if (!has) {
+            chart.title.clear();
+            chart.title_font = ChartFontModel{};
         }
-        return Variant(sheet_->chart.has_title);
+        chart.has_title = has;
+        return {};
+    }
+    Variant SeriesCollection(Call& call) {
+        auto collection = SeriesCollectionObject(app_, book_, sheet_);
+        if (!call.has(0)) return ObjectVariant(collection);
+        return InnerGet(collection.get(), 0xaa, {call.at(0)});
+    }
+    // Axes(Type, AxisGroup): only the primary group (xlPrimary) is modelled.
+    Variant Axes(Call& call) {
+        if (call.Long(1, 1) != 1) RaiseExcelError(L"Unable to get the Axes property of the Chart class");
+        return ObjectVariant(AxisObject(app_, book_, sheet_, call.Long(0)));
+    }
+    Variant PlotArea(Call&) { return ObjectVariant(PlotAreaObject(app_, book_, sheet_)); }
+    Variant ChartArea(Call&) { return ObjectVariant(ChartAreaObject(app_, book_, sheet_)); }
+    Variant Legend(Call&) { return ObjectVariant(LegendObject(app_, book_, sheet_)); }
+    Variant ChartTitle(Call&) { return ObjectVariant(ChartTitleObject(app_, book_, sheet_)); }
+    // Move(Before, After): one of the two names the sheet to move next to.
+    Variant Move(Call& call) {
+        const long index = book_->IndexOf(*sheet_);
+        if (index == 0 || call.has(0) == call.has(1) || book_->protect_structure) {
+            RaiseExcelError(L"Move method of Chart class failed");
+        }
+        const bool after = call.has(1);
+        const auto target_object = call.Object(after ? 1 : 0);
+        const auto target = target_object ? book_->Sheet(ToText(InnerGet(target_object.get(), 0x6e, {}))) : nullptr;
+        if (!target) RaiseExcelError(L"Move method of Chart class failed");
+        if (target == sheet_) return {};  // next to itself: it stays where it is
+        const SheetPtr moved = sheet_;
+        book_->sheets.erase(book_->sheets.begin() + (index - 1));
+        const long at = book_->IndexOf(*target);
+        book_->sheets.insert(book_->sheets.begin() + (after ? at : at - 1), moved);
+        book_->saved = false;
+        return {};
     }
 
     AppPtr app_;
@@ -112,6 +158,13 @@ std::span<const Member<ChartSheet>> ChartSheet::Members() {
         {L"ChartType", 0x578, kProperty, 0, &C::ChartType},
         {L"HasLegend", 0x35, kProperty, 0, &C::HasLegend},
         {L"HasTitle", 0x36, kProperty, 0, &C::HasTitle},
+        {L"SeriesCollection", 0x44, kMethod, 1, &C::SeriesCollection},
+        {L"Axes", 0x17, kMethod, 2, &C::Axes},
+        {L"PlotArea", 0x55, kGet, 0, &C::PlotArea},
+        {L"ChartArea", 0x50, kGet, 0, &C::ChartArea},
+        {L"Legend", 0x54, kGet, 0, &C::Legend},
+        {L"ChartTitle", 0x51, kGet, 0, &C::ChartTitle},
+        {L"Move", 0x27d, kMethod, 2, &C::Move},
     };
     return members;
 }

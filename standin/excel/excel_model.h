@@ -82,23 +82,35 @@ struct Cell {
     bool blank() const { return value.empty() && formula.empty() && !comment && format == CellFormat{}; }
 };
 
+// The font of a chart element (legend, titles, tick labels, chart area).
+struct ChartFontModel {
+    std::wstring name = L"Arial";
+    double size = 10.0;
+    bool bold = false;
+    bool italic = false;
+    long color_index = xlAutomatic;
+};
+
 struct ChartSeriesModel {
-    std::wstring name;
-    std::wstring values;    // reference text of the values, e.g. =Sheet1!$A$1:$A$5
-    std::wstring x_values;
+    long id = 0;                 // stable identity for the Series objects handed out
+    std::wstring name;           // a literal name; empty: none (see name_ref)
+    std::wstring name_ref;       // a reference naming the series, e.g. Sheet1!$A$1
+    std::wstring values;         // reference of the values, e.g. Sheet1!$B$2:$B$10, or a literal {1,2}
+    std::wstring x_values;       // as values; empty: no x values
     long marker_style = xlAutomatic;
     long line_style = xlContinuous;
     long border_weight = 2;
     long border_color_index = xlAutomatic;
     long interior_color_index = xlAutomatic;
-    long pattern = 1;
+    long pattern = 1;            // xlSolid
+    bool smooth = false;
 };
 
 struct AxisModel {
     bool has_title = false;
     std::wstring title;
-    std::wstring title_font = L"Arial";
-    std::wstring tick_font = L"Arial";
+    ChartFontModel title_font;
+    ChartFontModel tick_font;
     double minimum = 0.0, maximum = 100.0, major_unit = 10.0;
     bool minimum_is_auto = true, maximum_is_auto = true, major_unit_is_auto = true;
     long scale_type = -4132;  // xlScaleLinear
@@ -110,12 +122,15 @@ struct ChartModel {
     long chart_type = 51;  // xlColumnClustered
     bool has_title = false;
     std::wstring title;
+    ChartFontModel title_font;
     bool has_legend = true;
+    ChartFontModel legend_font;
     bool size_with_window = false;
     std::vector<ChartSeriesModel> series;
+    long next_series_id = 1;
     AxisModel axes[3];  // xlCategory (1), xlValue (2), xlSeriesAxis (3)
     double plot_left = 10, plot_top = 10, plot_width = 300, plot_height = 200;
-    double chart_area_font_size = 10.0;
+    ChartFontModel chart_area_font;
 };
 
 struct SheetModel {

@@ -1,4 +1,5 @@
 // Sheets and Worksheets: a workbook's sheets, all of them or the worksheets only.
+#include "chart_objects.h"
 #include "objects.h"
 #include "standin_world.h"
 
@@ -70,11 +71,13 @@ private:
         std::size_t position = book_->active_sheet ? static_cast<std::size_t>(book_->IndexOf(*book_->active_sheet) - 1) : 0;
         if (call.has(0)) position = static_cast<std::size_t>(book_->IndexOf(*Find(call, 0)) - 1);
         else if (call.has(1)) position = static_cast<std::size_t>(book_->IndexOf(*Find(call, 1)));
+        const SheetPtr was_active = book_->active_sheet;
         SheetPtr added;
         for (long i = 0; i < count; ++i) {
             added = std::make_shared<SheetModel>();
             added->kind = type == -4109 ? SheetModel::Kind::Chart : SheetModel::Kind::Worksheet;
             added->name = FreshName(added->kind);
+            if (added->kind == SheetModel::Kind::Chart) SetUpNewChart(*app_, was_active.get(), added->chart);
             book_->sheets.insert(book_->sheets.begin() + static_cast<std::ptrdiff_t>(position), added);
             ++position;
         }

@@ -212,6 +212,7 @@ void ReadChart(Reader& r, ChartModel* c) {
     const std::uint32_t n = r.Count(20);
     for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
         ChartSeriesModel s;
+        s.id = c->next_series_id++;
         s.name = r.Text();
         s.values = r.Text();
         s.x_values = r.Text();

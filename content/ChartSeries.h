@@ -1,0 +1,15 @@
+// Adding a series from a range, and recovering a series' range texts.
+#pragma once
+#include "platform/dispatch_call.h"
+
+// SeriesCollection.Add of the range, by rows when it is one row high and by
+// columns otherwise. A failure of Add itself is dropped; the caller reaches
+// the new series by its index.
+void XL__add_series(IDispatch* collection, IDispatch* range);
+
+// The range text in the series' formula, =SERIES(name,x values,values,order),
+// without its sheet: selector 1 the text after the first "!", any other the
+// text after the second, up to the next "," (or else ";"). A formula without
+// them (literal arrays, no x values) gives the empty text. *text is host
+// memory (g_hostAlloc) for the caller to free.
+void XL__series_range_text(IDispatch* series, int selector, char** text);

@@ -1,0 +1,443 @@
+// Series, series attributes, chart type and title through interface 3,
+// slots 7 to 9, against the stand-in Excel.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chart_session.h"
+
+using excel_standin::CellValue;
+using excel_standin::ChartModel;
+using excel_standin::ChartSeriesModel;
+using namespace testing_host;
+
+namespace {
+
+class ChartSeries : public ChartSession {
+protected:
+    void SetUp() override {
+        ChartSession::SetUp();
+        Sheet(1).Set(1, 1, CellValue::Text(L"Force"));
+        for (long row = 2; row <= 10; ++row) {
+            Sheet(1).Set(row, 2, CellValue::Number(row));
+            Sheet(1).Set(row, 3, CellValue::Number(row * row));
+        }
+        chart_ = &AddChart();
+        chart_->chart_type = -4169;
+        Log().Clear();
+    }
+    int Series(int series, XL_series_t* rec, int mask) { return Entry<SetSeries>(3, 7)(ctx_, 4, series, rec, mask); }
+    int Attributes(int series, XL_series_attributes_t* rec, int mask) {
+        return Entry<SetGraphAttributes>(3, 8)(ctx_, 4, series, rec, mask);
+    }
+    int TypeTitle(XL_graph_type_t* rec, int mask) { return Entry<SetGraphTypeTitle>(3, 9)(ctx_, 4, rec, mask); }
+    ChartSeriesModel& AddDefaultSeries() {
+        AddSeries(*chart_, L"Sheet1!$C$2:$C$10", L"Sheet1!$B$2:$B$10");
+        return chart_->series.back();
+    }
+    ChartModel* chart_ = nullptr;
+    char x_[32] = "Sheet1!$B$2:$B$10";
+    char y_[32] = "Sheet1!$C$2:$C$10";
+    char name_[16] = "Deflection";
+};
+
+XL_series_t SeriesRecord(char* x, char* y, char* name) {
+    XL_series_t rec{};
+    rec.x_values = x;
+    rec.values = y;
+    rec.name = name;
+    rec.marker = rec.line_style = rec.curve_type = rec.delete_series = -7;
+    return rec;
+}
+
+}  // namespace
+
+TEST_F(ChartSeries, RangeTextsComeFromTheSeriesFormula) {
+    const struct {
+        const wchar_t* name_ref;
+        const wchar_t* x_values;
+        const wchar_t* values;
+        const char* host_x;
+        const char* host_values;
+        const char* host_name;
+    } cases[] = {
+        {L"", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10", "Series1"},
+        // A name that is itself a reference holds the first "!".
+        {L"Sheet1!$A$1", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$A$1", "$B$2:$B$10", "Force"},
+        // Without references there is no text to deliver.
+        {L"", L"{1,2,3}", L"{4,5,6}", "", "", "Series1"},
+        {L"", L"", L"Sheet1!$C$2:$C$10", "$C$2:$C$10", "", "Series1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host_x);
+        chart_->series.clear();
+        AddSeries(*chart_, c.values, c.x_values);
+        chart_->series[0].name_ref = c.name_ref;
+        const int host_allocations = HostHeap::allocations;
+        XL_series_t rec = SeriesRecord(x_, y_, name_);
+        EXPECT_EQ(Series(1, &rec, 0), 1);
+        EXPECT_EQ(TakeSmText(rec.x_values), c.host_x);
+        EXPECT_EQ(TakeSmText(rec.values), c.host_values);
+        EXPECT_EQ(TakeSmText(rec.name), c.host_name);
+        EXPECT_EQ(rec.delete_series, 0);
+        // The DLL's own copies went back to the host's allocator.
+        EXPECT_GT(HostHeap::allocations, host_allocations);
+        ExpectHostHeapBalanced();
+    }
+    ExpectNoSmBlockLeft();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, TheDeleteBitEndsTheEntryWhetherASeriesWentOrNot) {
+    AddDefaultSeries();
+    AddDefaultSeries();
+    XL_series_t rec = SeriesRecord(x_, y_, name_);
+    rec.delete_series = 1;
+    EXPECT_EQ(Series(3, &rec, 0xff), 1);
+    EXPECT_EQ(chart_->series.size(), 2u);
+    EXPECT_EQ(Calls().back(), L"SeriesCollection.Count get()");
+    EXPECT_EQ(Series(1, &rec, 0x80), 1);
+    EXPECT_EQ(chart_->series.size(), 1u);
+    EXPECT_EQ(rec.marker, -7);
+    rec.delete_series = 0;
+    EXPECT_EQ(Series(1, &rec, 0xC0), 1);  // goes on to the name
+    EXPECT_EQ(chart_->series[0].name, L"Deflection");
+    EXPECT_EQ(chart_->series.size(), 1u);
+    EXPECT_EQ(rec.marker, 1);
+    ExpectNoSmBlockLeft();
+}
+
+TEST_F(ChartSeries, ValuesForAMissingSeriesAddOneByRowsOrColumns) {
+    struct {
+        char values[32];
+        const wchar_t* rowcol;
+        const wchar_t* stored;
+    } cases[] = {{"Sheet1!$C$2:$C$10", L"2", L"Sheet1!$C$2:$C$10"}, {"Sheet1!$B$2:$C$2", L"1", L"Sheet1!$B$2:$C$2"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        chart_->series.clear();
+        Log().Clear();
+        XL_series_t rec = SeriesRecord(x_, c.values, name_);
+        rec.marker = 2;
+        EXPECT_EQ(Series(1, &rec, 0x4B), 1);
+        EXPECT_EQ(Log().Of(L"Add", L"SeriesCollection").at(0).ToString(),
+                  std::wstring(L"SeriesCollection.Add call(VT_DISPATCH object, VT_I4 ") + c.rowcol +
+                      L", missing, missing, missing)");
+        ASSERT_EQ(chart_->series.size(), 1u);
+        EXPECT_EQ(chart_->series[0].values, c.stored);
+        EXPECT_EQ(chart_->series[0].x_values, L"Sheet1!$B$2:$B$10");
+        EXPECT_EQ(chart_->series[0].name, L"Deflection");
+        EXPECT_EQ(chart_->series[0].marker_style, 8);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, ValuesForAnExistingSeriesReplaceItsValues) {
+    AddDefaultSeries();
+    char values[32] = "Sheet1!$B$3:$B$9";
+    XL_series_t rec = SeriesRecord(x_, values, name_);
+    EXPECT_EQ(Series(1, &rec, 0x02), 1);
+#ifdef SHEETLNK_LEGACY
+    // The legacy build always adds a series.
+    ASSERT_EQ(chart_->series.size(), 2u);
+    EXPECT_EQ(chart_->series[1].values, L"Sheet1!$B$3:$B$9");
+#else
+    ASSERT_EQ(chart_->series.size(), 1u);
+    EXPECT_EQ(chart_->series[0].values, L"Sheet1!$B$3:$B$9");
+    EXPECT_EQ(Log().Of(L"Values").at(0).ToString(), L"Series.Values put(VT_DISPATCH object)");
+#endif
+    TakeSmText(rec.x_values);
+    TakeSmText(rec.name);
+    ExpectNoSmBlockLeft();
+}
+
+TEST_F(ChartSeries, TheCurveTypeChangesTheChartOrHidesTheLine) {
+    const struct {
+        int curve;
+        long type;
+        long line_style;
+    } cases[] = {{1, 74, 1}, {2, 72, 1}, {0, -4169, -4142}, {3, -4169, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curve);
+        chart_->series.clear();
+        chart_->chart_type = -4169;
+        AddDefaultSeries();
+        XL_series_t rec = SeriesRecord(x_, y_, name_);
+        rec.curve_type = c.curve;
+        EXPECT_EQ(Series(1, &rec, 0x23 | 0x40), 1);
+        EXPECT_EQ(chart_->chart_type, c.type);
+        EXPECT_EQ(chart_->series[0].line_style, c.line_style);
+    }
+    const struct {
+        long type;
+        long line_style;
+        int curve;
+    } reads[] = {{74, 1, 1}, {72, 1, 2}, {-4169, -4142, 0}, {-4169, 1, 1}, {73, 1, 1}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.type);
+        chart_->chart_type = r.type;
+        chart_->series[0].line_style = r.line_style;
+        XL_series_t rec = SeriesRecord(x_, y_, name_);
+        EXPECT_EQ(Series(1, &rec, 0x4F), 1);
+        EXPECT_EQ(rec.curve_type, r.curve);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, TheNameReadsBackOnlyWithALegend) {
+    AddDefaultSeries().name = L"Measured";
+    XL_series_t rec = SeriesRecord(x_, y_, name_);
+    EXPECT_EQ(Series(1, &rec, 0x3F), 1);
+    EXPECT_EQ(TakeSmText(rec.name), "Measured");
+    chart_->has_legend = false;
+    rec.name = name_;
+    EXPECT_EQ(Series(1, &rec, 0x3F), 1);
+    EXPECT_EQ(rec.name, nullptr);
+    ExpectNoSmBlockLeft();
+}
+
+TEST_F(ChartSeries, LineStyleAndMarkerGoThroughTheConverters) {
+    AddDefaultSeries();
+    XL_series_t rec = SeriesRecord(x_, y_, name_);
+    rec.line_style = 2;
+    rec.marker = 4;
+    EXPECT_EQ(Series(1, &rec, 0x7B), 1);
+    EXPECT_EQ(chart_->series[0].line_style, -4115);
+    EXPECT_EQ(chart_->series[0].marker_style, 2);
+    chart_->series[0].marker_style = -4168;  // xlMarkerStyleX
+    EXPECT_EQ(Series(1, &rec, 0x73), 1);
+    EXPECT_EQ(rec.marker, 1);
+    EXPECT_EQ(rec.line_style, 2);
+}
+
+TEST_F(ChartSeries, AnIndexBeyondTheSeriesIsReported) {
+    AddDefaultSeries();
+    XL_series_t rec = SeriesRecord(x_, y_, name_);
+    EXPECT_EQ(Series(2, &rec, 0x7F & ~0x02), 0);
+    EXPECT_TRUE(Boxes().empty());  // Excel's own code: logged only
+    EXPECT_NE(HostLog().find(std::string("caught com error 800a03ec at ") + kGraphTag + ":"), std::string::npos);
+}
+
+namespace {
+
+XL_series_attributes_t AttributesRecord() {
+    XL_series_attributes_t rec{};
+    std::strcpy(rec.x_values, "Sheet1!$B$2:$B$10");
+    std::strcpy(rec.values, "Sheet1!$C$2:$C$10");
+    std::strcpy(rec.name, "Deflection");
+    for (std::int32_t* field : {&rec.legend_color, &rec.legend_font, &rec.legend_style, &rec.legend_size, &rec.marker,
+                                &rec.border_style, &rec.border_weight, &rec.border_color, &rec.chart_type, &rec.present,
+                                &rec.pattern, &rec.fill_color, &rec.reserved_1, &rec.reserved_2}) {
+        *field = -7;
+    }
+    return rec;
+}
+
+constexpr int kTexts = 0x43;
+
+}  // namespace
+
+TEST_F(ChartSeries, AttributesWithoutALegendReadBackItsDefaults) {
+    AddDefaultSeries();
+    chart_->has_legend = false;
+    XL_series_attributes_t rec = AttributesRecord();
+    EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
+    EXPECT_EQ(rec.legend_color, 1);
+    EXPECT_EQ(rec.legend_font, 6);
+    EXPECT_EQ(rec.legend_style, 1);
+    EXPECT_EQ(rec.legend_size, 1);
+    EXPECT_EQ(rec.present, 1);
+    EXPECT_EQ(rec.reserved_1, 0);
+    EXPECT_EQ(rec.reserved_2, 0);
+    EXPECT_EQ(Log().Count(L"Legend"), 0u);
+    // Set legend bits without a legend put nothing.
+    rec = AttributesRecord();
+    EXPECT_EQ(Attributes(1, &rec, kTexts | 0x780), 1);
+    EXPECT_EQ(rec.legend_color, -7);
+    EXPECT_EQ(Log().Count(L"Legend"), 0u);
+}
+
+TEST_F(ChartSeries, AttributesReadBackTheSeriesAndTheLegend) {
+    ChartSeriesModel& s = AddDefaultSeries();
+    s.name_ref = L"Sheet1!$A$1";
+    s.border_weight = -4138;
+    s.border_color_index = 3;
+    s.pattern = -4125;
+    s.interior_color_index = 5;
+    s.marker_style = 8;
+    chart_->legend_font = {L"Times New Roman", 12, true, true, 4};
+    XL_series_attributes_t rec = AttributesRecord();
+    EXPECT_EQ(Attributes(1, &rec, 0), 1);
+    EXPECT_STREQ(rec.x_values, "$A$1");
+    EXPECT_STREQ(rec.values, "$B$2:$B$10");
+    EXPECT_STREQ(rec.name, "Force");
+    EXPECT_EQ(rec.legend_color, 5);
+    EXPECT_EQ(rec.legend_font, 2);
+    EXPECT_EQ(rec.legend_style, 4);
+    EXPECT_EQ(rec.legend_size, 3);
+    EXPECT_EQ(rec.border_style, 0);
+    EXPECT_EQ(rec.border_weight, 2);
+    EXPECT_EQ(rec.border_color, 4);
+    EXPECT_EQ(rec.chart_type, 0);
+    EXPECT_EQ(rec.pattern, 5);
+    EXPECT_EQ(rec.fill_color, 8);
+    EXPECT_EQ(rec.marker, 2);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, TextsReadIntoTheRecordAreCutToFit) {
+    AddDefaultSeries().name = std::wstring(600, L'n');
+    chart_->legend_font.name = std::wstring(150, L'f');
+    XL_series_attributes_t rec = AttributesRecord();
+    std::memset(rec.name, 'x', sizeof rec.name);
+    EXPECT_EQ(Attributes(1, &rec, 0x3), 1);
+    EXPECT_EQ(std::strlen(rec.name), sizeof rec.name - 1);
+    EXPECT_EQ(rec.name[0], 'n');
+    EXPECT_EQ(rec.legend_font, 0);
+}
+
+TEST_F(ChartSeries, TheLegendStylePutsOnlyTheFlagsItSets) {
+    AddDefaultSeries();
+    chart_->legend_font.italic = true;
+    XL_series_attributes_t rec = AttributesRecord();
+    rec.legend_style = 2;  // bold only
+    rec.legend_size = 4;
+    rec.legend_color = 1;
+    rec.legend_font = 8;
+    EXPECT_EQ(Attributes(1, &rec, kTexts | 0x780), 1);
+    EXPECT_TRUE(chart_->legend_font.bold);
+    EXPECT_TRUE(chart_->legend_font.italic);
+    EXPECT_EQ(chart_->legend_font.size, 14);
+    EXPECT_EQ(chart_->legend_font.color_index, 2);
+    EXPECT_EQ(chart_->legend_font.name, L"Symbol");
+    EXPECT_EQ(Log().Count(L"Italic"), 0u);
+    ExpectHostHeapBalanced();
+}
+
+TEST_F(ChartSeries, AFillOnAnXYLineChartIsRefusedAndOnAScatterChartPut) {
+    AddDefaultSeries();
+    chart_->chart_type = 74;
+    XL_series_attributes_t rec = AttributesRecord();
+    rec.pattern = 7;
+    EXPECT_EQ(Attributes(1, &rec, kTexts | 0x200000), 0);
+    EXPECT_EQ(Log().Count(L"Pattern"), 0u);
+    EXPECT_EQ(rec.fill_color, 0);
+    rec = AttributesRecord();
+    EXPECT_EQ(Attributes(1, &rec, kTexts | 0x400000), 0);
+    EXPECT_EQ(rec.pattern, 1);
+    EXPECT_TRUE(Boxes().empty());
+
+    chart_->chart_type = -4169;
+    rec = AttributesRecord();
+    rec.pattern = 7;
+    rec.fill_color = 2;
+    EXPECT_EQ(Attributes(1, &rec, kTexts | 0x600000), 1);
+    EXPECT_EQ(chart_->series[0].pattern, -4126);
+    EXPECT_EQ(chart_->series[0].interior_color_index, 1);
+}
+
+TEST_F(ChartSeries, TheChartTypeBitSetsAnXYTypeAndReadsBackItsCurve) {
+    AddDefaultSeries();
+    const struct {
+        int code;
+        long type;
+    } puts[] = {{0, -4169}, {1, 74}, {2, 72}, {5, 74}};
+    for (const auto& p : puts) {
+        SCOPED_TRACE(p.code);
+        XL_series_attributes_t rec = AttributesRecord();
+        rec.chart_type = p.code;
+        EXPECT_EQ(Attributes(1, &rec, kTexts | 0x80000), 1);
+        EXPECT_EQ(chart_->chart_type, p.type);
+    }
+    for (const auto& [type, code] : {std::pair{73L, 1}, {72L, 2}, {-4169L, 0}, {51L, 1}}) {
+        chart_->chart_type = type;
+        XL_series_attributes_t rec = AttributesRecord();
+        EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
+        EXPECT_EQ(rec.chart_type, code) << type;
+    }
+}
+
+TEST_F(ChartSeries, ThePresentBitDeletesOrGoesOn) {
+    AddDefaultSeries();
+    XL_series_attributes_t rec = AttributesRecord();
+    rec.present = 1;
+    EXPECT_EQ(Attributes(1, &rec, kTexts | 0x100000 | 0x800000), 0);  // the reserved bit fails
+    EXPECT_EQ(chart_->series.size(), 1u);
+    rec.present = 0;
+    EXPECT_EQ(Attributes(1, &rec, 0x100000 | 0x800000), 1);
+    EXPECT_TRUE(chart_->series.empty());
+}
+
+TEST_F(ChartSeries, AnXYLineChartTurnedToLinesGivesEverySeriesTheFirstMarker) {
+    chart_->chart_type = 72;
+    for (long marker : {8L, 1L, 2L}) AddDefaultSeries().marker_style = marker;
+    XL_graph_type_t rec{1, -7, -7, -7, nullptr, -7};
+    EXPECT_EQ(TypeTitle(&rec, 0x01 | 0x02 | 0x08), 0);  // the reserved bit fails
+    EXPECT_EQ(chart_->chart_type, 74);
+    for (const auto& s : chart_->series) EXPECT_EQ(s.marker_style, 8);
+    const auto calls = Calls();
+    const std::vector<std::wstring> start(calls.begin() + 3, calls.begin() + 9);
+    EXPECT_EQ(start, (std::vector<std::wstring>{
+                         L"Chart.SeriesCollection get()", L"Chart.ChartType get()", L"SeriesCollection.Count get()",
+                         L"SeriesCollection.Item get(VT_I4 1)", L"Series.MarkerStyle get()",
+                         L"Chart.ChartType put(VT_I4 74)"}));
+    EXPECT_EQ(Log().Count(L"MarkerStyle"), 4u);
+}
+
+TEST_F(ChartSeries, OtherKindsSetTheirTypeWithoutTouchingMarkers) {
+    chart_->chart_type = 72;
+    AddDefaultSeries().marker_style = 8;
+    const struct {
+        int kind;
+        long type;
+    } cases[] = {{8, 74}, {-1, 74}, {2, 58}, {3, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        chart_->chart_type = 72;
+        Log().Clear();
+        XL_graph_type_t rec{c.kind, -7, -7, -7, nullptr, -7};
+        EXPECT_EQ(TypeTitle(&rec, 0x01), 1);
+        EXPECT_EQ(chart_->chart_type, c.type);
+        EXPECT_EQ(Log().Count(L"MarkerStyle"), 0u);
+    }
+}
+
+TEST_F(ChartSeries, TypeLegendAndTitleReadBack) {
+    chart_->chart_type = 58;
+    chart_->has_legend = false;
+    XL_graph_type_t rec{-7, -7, -7, -7, name_, -7};
+    EXPECT_EQ(TypeTitle(&rec, 0), 1);
+    EXPECT_EQ(rec.kind, 2);
+    EXPECT_EQ(rec.reserved_1, 0);
+    EXPECT_EQ(rec.reserved_2, 0);
+    EXPECT_EQ(rec.legend, 0);
+    EXPECT_EQ(rec.title, nullptr);
+    EXPECT_EQ(rec.title_font, 0);
+
+    chart_->has_title = true;
+    chart_->title = L"Deflection over load";
+    chart_->title_font.name = L"Courier";
+    chart_->chart_type = 74;
+    rec = {-7, -7, -7, -7, name_, -7};
+    EXPECT_EQ(TypeTitle(&rec, 0), 1);
+    EXPECT_EQ(rec.kind, 0);
+    EXPECT_EQ(TakeSmText(rec.title), "Deflection over load");
+    EXPECT_EQ(rec.title_font, 1);
+    ExpectNoSmBlockLeft();
+    ExpectHostHeapBalanced();
+}
+
+TEST_F(ChartSeries, TheTitleFontIsPutThroughTheTitleBeforeTheTitleText) {
+    chart_->has_title = true;
+    XL_graph_type_t rec{0, 0, 0, 0, name_, 2};
+    EXPECT_EQ(TypeTitle(&rec, 0x08 | 0x10 | 0x20), 1);
+    EXPECT_FALSE(chart_->has_legend);
+    EXPECT_EQ(chart_->title, L"Deflection");
+    EXPECT_EQ(chart_->title_font.name, L"Times New Roman");
+    const auto calls = Calls();
+    EXPECT_EQ(std::vector<std::wstring>(calls.end() - 7, calls.end()),
+              (std::vector<std::wstring>{L"Chart.HasLegend put(VT_BOOL false)", L"Chart.ChartTitle get()",
+                                         L"ChartTitle.Font get()", L"Font.Name put(VT_BSTR \"Times New Roman\")",
+                                         L"Chart.HasTitle put(VT_BOOL true)", L"Chart.ChartTitle get()",
+                                         L"ChartTitle.Text put(VT_BSTR \"Deflection\")"}));
+}
