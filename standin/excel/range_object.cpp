@@ -5,6 +5,7 @@
 #include "cell_text.h"
 #include "formula_eval.h"
 #include "objects.h"
+#include "workbook_files.h"
 #include "range_values.h"
 #include "standin_world.h"
 
@@ -461,6 +462,8 @@ private:
     }
     // Delete(Shift): whole rows and columns go; other blocks shift up (or
     // left with xlShiftToLeft, -4159).
+    Variant Copy(Call& call) { return CopyRange(r_, call); }
+    Variant PasteSpecial(Call& call) { return excel_standin::PasteSpecial(r_, call); }
     Variant Delete(Call& call) {
         const Rect a = First();
         CheckWritable(r_, a);
@@ -625,6 +628,8 @@ std::span<const Member<Range>> Range::Members() {
         {L"ClearContents", 0x71, kMethod, 0, &R::ClearContents},
         {L"ClearFormats", 0x70, kMethod, 0, &R::ClearFormats},
         {L"Delete", 0x75, kMethod, 1, &R::Delete},
+        {L"Copy", 0x227, kMethod, 1, &R::Copy},
+        {L"PasteSpecial", 0x788, kMethod, 4, &R::PasteSpecial},
         {L"Comment", 0x38e, kGet, 0, &R::Comment},
         {L"AddComment", 0x56d, kMethod, 1, &R::AddComment},
         {L"ClearComments", 0x56e, kMethod, 0, &R::ClearComments},
