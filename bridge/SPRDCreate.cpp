@@ -9,11 +9,6 @@
 
 // Entries that later work replaces report nothing and return their failure value.
 void XL_create_stub7() {}
-int XL_import_workbook(XLContext*, const char*) { return 0; }
-int XL_merge_workbook(XLContext*, int, const char*, int, int) { return 0; }
-int XL_export(XLContext*, int, const char*) { return 0; }
-int XL_merge_part_spreadsheet(XLContext*, const char*, int, int) { return 0; }
-int XL_merge_part_spreadsheet_as_text(XLContext*, const char*, int, int) { return 0; }
 
 namespace {
 

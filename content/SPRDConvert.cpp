@@ -6,10 +6,6 @@
 #include "bridge/SPRDInterface.h"
 #include "module/init_order.h"
 
-// Entries that later work replaces report nothing and return their failure value.
-int XL_convert_xs_file(const char*, const char*, int) { return 0; }
-int XL_convert_excel_file(const char*, const char*, unsigned char) { return 0; }
-
 namespace {
 
 constinit const SPRD_entry_t kInterface8Table[] = {

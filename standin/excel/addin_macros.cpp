@@ -5,6 +5,7 @@
 #include "dispatch_object.h"
 #include "objects.h"
 #include "standin_world.h"
+#include "workbook_files.h"
 
 namespace excel_standin {
 namespace {
@@ -59,12 +60,6 @@ platform::Variant FireMenuCallback(long number) {
     return {};
 }
 
-void DefaultImport(WorkbookModel& book, const std::wstring& path) {
-    if (book.sheets.empty()) book.AddWorksheet(L"Sheet1");
-    book.sheets.front()->Set(1, 1, CellValue::Text(L"IMPORT_XS"));
-    book.sheets.front()->Set(1, 2, CellValue::Text(path));
-}
-
 }  // namespace
 
 std::wstring MacroName(const std::wstring& qualified) {
@@ -93,7 +88,7 @@ platform::Variant RunAddinMacro(ApplicationModel& app, const std::wstring& quali
         const BookPtr book = ActiveBook(app);
         if (book) {
             if (addin.import_xs) addin.import_xs(*book, path);
-            else DefaultImport(*book, path);
+            else ImportXsFile(*book, path);
         }
         return {};
     }

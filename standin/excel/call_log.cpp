@@ -154,8 +154,22 @@ std::vector<LoggedCall> CallLog::Of(std::wstring_view member, std::wstring_view 
 
 std::size_t CallLog::Record(LoggedCall call) {
     if (quiet_ > 0) return static_cast<std::size_t>(-1);
+    const bool lookup = call.kind == CallKind::Lookup;
+    const std::wstring member = call.member;
     calls_.push_back(std::move(call));
-    return calls_.size() - 1;
+    const std::size_t index = calls_.size() - 1;
+    for (auto it = pending_actions_.begin(); !lookup && it != pending_actions_.end(); ++it) {
+        if (!SameName(it->first, member)) continue;
+        const std::function<void()> action = std::move(it->second);
+        pending_actions_.erase(it);
+        action();
+        break;
+    }
+    return index;
+}
+
+void CallLog::OnNextCall(std::wstring member, std::function<void()> action) {
+    pending_actions_.emplace_back(std::move(member), std::move(action));
 }
 
 void CallLog::SetResult(std::size_t index, HRESULT result) noexcept {

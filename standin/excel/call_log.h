@@ -4,6 +4,8 @@
 #include "platform/win.h"
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +72,10 @@ public:
         answers_.clear();
     }
 
+    // Runs action once, when the next call of the member is recorded, before
+    // the member runs: something the user or Excel does meanwhile.
+    void OnNextCall(std::wstring member, std::function<void()> action);
+
     struct Failure {
         HRESULT hr = S_OK;
         std::wstring description;
@@ -122,6 +128,7 @@ private:
     std::vector<LoggedCall> calls_;
     std::vector<Injected> failures_;
     std::vector<Answer> answers_;
+    std::vector<std::pair<std::wstring, std::function<void()>>> pending_actions_;
 };
 
 // Compares two names the way GetIDsOfNames does here: without regard to case.

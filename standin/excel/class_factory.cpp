@@ -43,6 +43,8 @@ public:
             platform::ComPtr<IDispatch> object;
             if (kind_ == FactoryKind::Application) {
                 auto app = std::make_shared<ApplicationModel>();
+                // Excel started for automation loads no add-ins until one is opened.
+                app->addin_macros_available = false;
                 World().private_instances.push_back(app);
                 object = ApplicationObject(app);
             } else {

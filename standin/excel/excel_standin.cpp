@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "objects.h"
 #include "ole_embedding.h"
+#include "workbook_files.h"
 
 namespace excel_standin {
 
@@ -19,6 +20,7 @@ Server::Server() {
     World().application = std::make_shared<ApplicationModel>();
     World().private_instances.clear();
     World().addin = AddinState();
+    Clipboard().reset();
     HRESULT hr = CoRegisterClassObject(CLSID_ExcelApplication, MakeClassFactory(FactoryKind::Application).get(),
                                        CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &application_cookie_);
     if (SUCCEEDED(hr)) {

@@ -6,6 +6,7 @@
 #include "formula_eval.h"
 #include "number_format_local.h"
 #include "objects.h"
+#include "workbook_files.h"
 #include "range_values.h"
 #include "sheet_layout.h"
 #include "standin_world.h"
@@ -474,6 +475,8 @@ private:
     }
     // Delete(Shift): whole rows and columns go; other blocks shift up (or
     // left with xlShiftToLeft, -4159).
+    Variant Copy(Call& call) { return CopyRange(r_, call); }
+    Variant PasteSpecial(Call& call) { return excel_standin::PasteSpecial(r_, call); }
     Variant Delete(Call& call) {
         const Rect a = First();
         CheckWritable(r_, a);
@@ -645,6 +648,8 @@ std::span<const Member<Range>> Range::Members() {
         {L"ClearContents", 0x71, kMethod, 0, &R::ClearContents},
         {L"ClearFormats", 0x70, kMethod, 0, &R::ClearFormats},
         {L"Delete", 0x75, kMethod, 1, &R::Delete},
+        {L"Copy", 0x227, kMethod, 1, &R::Copy},
+        {L"PasteSpecial", 0x788, kMethod, 4, &R::PasteSpecial},
         {L"Comment", 0x38e, kGet, 0, &R::Comment},
         {L"AddComment", 0x56d, kMethod, 1, &R::AddComment},
         {L"ClearComments", 0x56e, kMethod, 0, &R::ClearComments},

@@ -1,6 +1,7 @@
 // Sheets and Worksheets: a workbook's sheets, all of them or the worksheets only.
 #include "chart_objects.h"
 #include "objects.h"
+#include "workbook_files.h"
 #include "standin_world.h"
 
 namespace excel_standin {
@@ -86,6 +87,8 @@ private:
         return ObjectVariant(SheetObject(app_, book_, added));
     }
 
+    Variant Move(Call& call) { return MoveSheets(app_, book_, Listed(), call); }
+
     AppPtr app_;
     BookPtr book_;
     bool worksheets_only_;
@@ -100,6 +103,7 @@ std::span<const Member<Sheets>> Sheets::Members() {
         {L"Item", 0xaa, kGet, 1, &S::Item},
         {L"_Default", 0, kGet, 1, &S::Item},
         {L"Add", 0xb5, kMethod, 4, &S::Add},
+        {L"Move", 0x27d, kMethod, 2, &S::Move},
     };
     return members;
 }

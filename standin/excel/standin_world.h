@@ -22,7 +22,7 @@ struct AddinState {
     int function_interface_sets = 0;                 // runs of "QVSetFunctionInterface"
     std::vector<std::wstring> import_xs_paths;       // arguments of "IMPORT_XS"
     // What "IMPORT_XS" leaves in the workbook it imports into (the active
-    // one). By default: A1 holds the text "IMPORT_XS" and B1 the path.
+    // one). By default it reads the host's XS test file (see workbook_files.h).
     std::function<void(WorkbookModel& book, const std::wstring& path)> import_xs;
     std::vector<std::wstring> macros_run;            // every macro name given to Run, in order
 };

@@ -6,6 +6,7 @@
 #include "objects.h"
 #include "standin_world.h"
 #include "storage_format.h"
+#include "workbook_files.h"
 #include "workbook_events.h"
 
 namespace excel_standin {
@@ -93,7 +94,16 @@ private:
         }
         RaiseExcelError(L"Method 'ChangeLink' of object '_Workbook' failed");
     }
-    Variant Close(Call&) {
+    // Close(SaveChanges, Filename, RouteWorkbook): SaveChanges counts only for
+    // a workbook with unsaved changes; True saves it to its file, or to
+    // Filename when it has none yet.
+    Variant Close(Call& call) {
+        if (call.has(0) && call.Bool(0) && !book_->saved) {
+            const std::wstring file = book_->path.empty() ? call.Text(1, L"") : book_->full_name();
+            if (file.empty()) RaiseExcelError(L"Close method of Workbook class failed");
+            WriteFile(file, nullptr);
+            book_->saved = true;
+        }
         VARIANT_BOOL cancel = VARIANT_FALSE;
         VARIANT cancel_arg;
         cancel_arg.vt = VT_BYREF | VT_BOOL;
@@ -109,15 +119,19 @@ private:
         book_->saved = true;
         return {};
     }
-    void WriteFile(const std::wstring& file) {
-        if (file.empty() || !WriteWorkbookFile(file, *book_)) {
+    void WriteFile(const std::wstring& file, const VARIANT* file_format) {
+        if (file.empty() || !WriteInFormat(file, *book_, file_format)) {
             RaiseExcelError(L"Cannot access '" + file + L"'.");
         }
         book_->saved_as.push_back(file);
     }
+    // SaveAs(Filename, FileFormat, ...): with alerts on, Excel would ask before
+    // replacing a file; the stand-in answers No, as Excel then fails the call.
     Variant SaveAs(Call& call) {
         const std::wstring file = call.Text(0);
-        WriteFile(file);
+        if (app_->display_alerts && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+            RaiseExcelError(L"Method 'SaveAs' of object '_Workbook' failed");
+        WriteFile(file, call.has(1) ? &call.at(1) : nullptr);
         const std::size_t slash = file.find_last_of(L"\\/");
         book_->name = slash == std::wstring::npos ? file : file.substr(slash + 1);
         book_->path = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash);
@@ -125,7 +139,7 @@ private:
         return {};
     }
     Variant SaveCopyAs(Call& call) {
-        WriteFile(call.Text(0));
+        WriteFile(call.Text(0), nullptr);
         return {};
     }
     Variant Saved(Call& call) {

@@ -84,6 +84,7 @@ private:
         book->window->visible = !addin;
         app_->workbooks.push_back(book);
         if (!addin) ActivateBook(*app_, book);
+        if (addin && name.find(L"qv.xla") != std::wstring::npos) app_->addin_macros_available = true;
         return ObjectVariant(WorkbookObject(app_, book));
     }
     Variant Close(Call&) {

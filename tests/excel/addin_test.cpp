@@ -1,7 +1,9 @@
 // The add-in as the stand-in plays it: the hand-over macros keep and let go
-// of the objects given, IMPORT_XS is recorded, unknown macros raise, and a
+// of the objects given, IMPORT_XS reads an XS file, unknown macros raise, and a
 // click on a control reaches ButtonClicked by name.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "platform/dispatch_call.h"
 #include "standin/excel/excel_standin.h"
@@ -49,15 +51,39 @@ TEST(StandinAddin, HandOverMacrosKeepTheObjectAndLetItGoOnNull) {
     EXPECT_EQ(excel.Addin().event_sink_sets, 2);
 }
 
-TEST(StandinAddin, ImportXsRecordsItsPathAndFillsTheActiveWorkbook) {
+// IMPORT_XS reads the host's XS test file into the active workbook, and
+// fails as the add-in would on a file that is missing or of another kind.
+TEST(StandinAddin, ImportXsReadsTheXsFileIntoTheActiveWorkbook) {
     Server excel;
     Dispatch app = excel.Application();
     Dispatch book = platform::GetDispatch(platform::GetDispatch(app.get(), 0x23c).get(), 0xb5, Variant::Missing());
-    RunMacro(app.get(), L"IMPORT_XS", Variant(L"C:\\parts\\a.xs"));
-    EXPECT_EQ(excel.Addin().import_xs_paths, std::vector<std::wstring>{L"C:\\parts\\a.xs"});
+    wchar_t folder[MAX_PATH], xs[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"xst", 0, xs);
+    const auto write = [&](const char* text) {
+        FILE* file = _wfopen(xs, L"wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+    };
+    write("XS\r\n1\t2\t4.5\r\n3\t1\tword\r\n2\t2\t=B1*2\r\n");
+    RunMacro(app.get(), L"IMPORT_XS", Variant(xs));
+    EXPECT_EQ(excel.Addin().import_xs_paths, std::vector<std::wstring>{xs});
     auto model = excel_standin::BookOf(book.get());
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->sheets[0]->ValueAt(1, 2), excel_standin::CellValue::Text(L"C:\\parts\\a.xs"));
+    EXPECT_EQ(model->sheets[0]->ValueAt(1, 2), excel_standin::CellValue::Number(4.5));
+    EXPECT_EQ(model->sheets[0]->ValueAt(3, 1), excel_standin::CellValue::Text(L"word"));
+    EXPECT_EQ(model->sheets[0]->At(2, 2).formula, L"=B1*2");
+
+    write("not an XS file");
+    EXPECT_THROW(RunMacro(app.get(), L"IMPORT_XS", Variant(xs)), ComError);
+    DeleteFileW(xs);
+    try {
+        RunMacro(app.get(), L"IMPORT_XS", Variant(xs));
+        FAIL() << "a missing file";
+    } catch (const ComError& error) {
+        EXPECT_EQ(error.Error(), static_cast<HRESULT>(0x800A0035));
+    }
 }
 
 TEST(StandinAddin, UnknownMacrosAndAnUnloadedAddinRaiseLikeExcel) {

@@ -1,0 +1,225 @@
+// Interface 0, slots 12 and 13: merging another part's spreadsheet into the
+// session's workbook, through a secondary context and a temporary workbook file.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ErrorReporting.h"
+#include "ExcelContainer.h"
+#include "ExcelDispids.h"
+#include "ExcelObjects.h"
+#include "ExcelSettings.h"
+#include "PartMerge.h"
+#include "PartStorage.h"
+#include "SPRDCreate.h"
+#include "SessionStart.h"
+#include "WorkbookFiles.h"
+#include "hostapi/hostsys.h"
+
+using platform::Bstr;
+using platform::ComError;
+using platform::ComPtr;
+using platform::Dispatch;
+using platform::Variant;
+
+namespace {
+
+void Raise(HRESULT hr) {
+    if (FAILED(hr)) platform::ThrowComError(hr);
+}
+
+// The client site may still be held by Excel: it must not reach the
+// secondary context once that is gone.
+void DetachClientSite(XLContext& ctx) {
+    if (!ctx.clientSite) return;
+    static_cast<CExcelContainer*>(ctx.clientSite.get())->SetContext(nullptr);
+    CoDisconnectObject(ctx.clientSite.get(), 0);
+}
+
+// Points the workbook's links to a "qv.xla" in some folder at the add-in's
+// bare name; the whole link name is tested, however long.
+void RepointAddinLinks(IDispatch* workbook) {
+    Variant sources = platform::Get(workbook, xl::file::kLinkSources, Variant::Missing());
+    if (!(sources.vt & VT_ARRAY) || !sources.parray || SafeArrayGetDim(sources.parray) != 1) return;
+    LONG upper = 0;
+    if (FAILED(SafeArrayGetUBound(sources.parray, 1, &upper))) return;
+    for (LONG i = 1; i <= upper; ++i) {
+        Variant element;
+        if (FAILED(SafeArrayGetElement(sources.parray, &i, static_cast<VARIANT*>(&element)))) continue;
+        const Bstr link = element.as_bstr();
+        if (link.ToAnsi().find("qv.xla") == std::string::npos) continue;
+        platform::Call(workbook, xl::file::kChangeLink, Variant(link), Variant(L"qv.xla"),
+                       xl::file::kLinkTypeExcelLinks);
+    }
+}
+
+// The secondary context's object is closed on every path that leaves it open.
+class SecondaryObject {
+public:
+    explicit SecondaryObject(XLContext& ctx) : ctx_(ctx) {}
+    ~SecondaryObject() {
+        if (closed_) return;
+        try {
+            if (ctx_.workbook) XL__close_context_object(&ctx_);
+        } catch (...) {
+        }
+        DetachClientSite(ctx_);
+    }
+    SecondaryObject(const SecondaryObject&) = delete;
+    SecondaryObject& operator=(const SecondaryObject&) = delete;
+
+    int Close() {
+        closed_ = true;
+        return XL__close_context_object(&ctx_);
+    }
+
+private:
+    XLContext& ctx_;
+    bool closed_ = false;
+};
+
+// The session's defined names become those of the other workbook. All of
+// the other's names are read before any of the session's is deleted.
+void ReplaceNames(IDispatch* session_workbook, IDispatch* other_workbook) {
+    std::vector<std::pair<Bstr, Bstr>> names;
+    {
+        const Dispatch other = XL__get_object(other_workbook, xl::file::kNames);
+        const long count = platform::Get(other.get(), xl::kCount).as_long();
+        for (long j = 1; j <= count; ++j) {
+            const Dispatch name = XL__get_object(other.get(), xl::kItem, j, Variant::Missing(), Variant::Missing());
+            names.emplace_back(platform::Get(name.get(), xl::kName).as_bstr(),
+                               platform::Get(name.get(), xl::file::kRefersTo).as_bstr());
+        }
+    }
+    const Dispatch own = XL__get_object(session_workbook, xl::file::kNames);
+    for (long i = platform::Get(own.get(), xl::kCount).as_long(); i >= 1; --i) {
+        const Dispatch name = XL__get_object(own.get(), xl::kItem, i, Variant::Missing(), Variant::Missing());
+        platform::Call(name.get(), xl::kDelete);
+    }
+    for (const auto& [name, refers_to] : names) platform::Call(own.get(), xl::kAdd, Variant(name), Variant(refers_to));
+}
+
+int MergePartSpreadsheet(XLContext* ctx, const char* part_path, int row_offset, int col_offset, bool as_text) {
+    if (!part_path) return 0;
+    return XL_ENTRY(XL_FILE_TAG(SPRDCreate), 0) {
+        auto secondary = std::make_unique<XLContext>();
+        // Named in the context at once, so that the file goes with the
+        // context on every path, also while it is still empty.
+        secondary->workingFile = XL__create_working_file();
+        if (secondary->workingFile.empty()) platform::ThrowComError(E_FAIL);
+        SecondaryObject object(*secondary);
+        try {
+            XL__open_storage_in_context(part_path, secondary.get());
+            if (as_text) XL__formulas_to_text(secondary.get());
+        } catch (const ComError& error) {
+            // A part without a spreadsheet has nothing to merge.
+            ERROR_lprintf("ERROR: merging the spreadsheet of %s failed with code %08x\n", part_path,
+                          static_cast<unsigned>(error.Error()));
+            return 1;
+        }
+
+        XL_application_settings settings(secondary->application);
+        settings.Remember(xl::kDisplayAlerts);
+        settings.Change(xl::kDisplayAlerts, false);
+        settings.Remember(xl::kCalculateBeforeSave);
+        settings.Remember(xl::kCalculation);
+        settings.Change(xl::kCalculateBeforeSave, false);
+        settings.Change(xl::kCalculation, xl::kCalculationManual);
+
+        platform::Call(secondary->workbook.get(), xl::file::kSaveCopyAs, Bstr(secondary->workingFile.c_str()));
+        XL_merge_workbook(ctx, 4, platform::WideToAnsi(secondary->workingFile).c_str(), row_offset, col_offset);
+        ReplaceNames(XL__session_workbook(ctx), secondary->workbook.get());
+
+        settings.Restore({xl::kCalculateBeforeSave, xl::kCalculation, xl::kDisplayAlerts});
+        return object.Close();
+    } XL_END_ENTRY;
+}
+
+}  // namespace
+
+int XL__open_storage_in_context(const char* part_path, XLContext* ctx) {
+    const std::wstring path = platform::AnsiToWide(part_path);
+    // Transacted and never committed: whatever Excel or the client site
+    // writes into the storage never reaches the other part's file.
+    ctx->rootStorage.reset();
+    Raise(StgOpenStorage(path.c_str(), nullptr, XL_storage_open_mode | STGM_TRANSACTED, nullptr, 0,
+                         ctx->rootStorage.put()));
+    ctx->sheetStorage.reset();
+    Raise(ctx->rootStorage->OpenStorage(XL_sheet_storage_name, nullptr, XL_storage_open_mode, nullptr, 0,
+                                        ctx->sheetStorage.put()));
+
+    auto site = platform::MakeComObject<CExcelContainer, IOleClientSite>();
+    static_cast<CExcelContainer*>(site.get())->SetContext(ctx);
+    ctx->clientSite = site;
+
+    ComPtr<IOleObject> object;
+    Raise(OleLoad(ctx->sheetStorage.get(), IID_IOleObject, ctx->clientSite.get(), object.put_void()));
+    if (!object) platform::ThrowComError(E_POINTER);
+    try {
+        Raise(OleRun(object.get()));
+        ctx->workbook = object.query_or_throw<IDispatch>();
+    } catch (...) {
+        // Loaded but not handed to the context: nobody else would close it.
+        object->Close(OLECLOSE_NOSAVE);
+        throw;
+    }
+    ctx->application = XL__get_object(ctx->workbook.get(), xl::kApplication);
+
+    try {
+        XL__reprotect_sheets(ctx->workbook);
+        RepointAddinLinks(ctx->workbook.get());
+    } catch (const ComError& error) {
+        ERROR_lprintf("ERROR: updating qv.xla link failed with code %08x\n", static_cast<unsigned>(error.Error()));
+    }
+    object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
+    return 1;
+}
+
+int XL__close_context_object(XLContext* ctx) {
+    if (!ctx || !ctx->workbook) platform::ThrowComError(E_POINTER);
+    const ComPtr<IOleObject> object = ctx->workbook.query_or_throw<IOleObject>();
+    object->Close(OLECLOSE_NOSAVE);
+    ctx->rootStorage.reset();
+    ctx->sheetStorage.reset();
+    DetachClientSite(*ctx);
+    ctx->clientSite.reset();
+    ctx->workbook.reset();
+    ctx->application.reset();
+    return 1;
+}
+
+void XL__formulas_to_text(XLContext* ctx) {
+    IDispatch* workbook = XL__session_workbook(ctx);
+    const Dispatch worksheets = XL__get_object(workbook, xl::kWorksheets);
+    const long sheets = platform::Get(worksheets.get(), xl::kCount).as_long();
+    for (long i = 1; i <= sheets; ++i) {
+        const Dispatch sheet = XL__get_object(worksheets.get(), xl::kItem, i);
+        const Dispatch used = XL__get_object(sheet.get(), xl::kUsedRange);
+        const Dispatch areas = XL__get_object(used.get(), xl::kAreas);
+        const long area_count = platform::Get(areas.get(), xl::kCount).as_long();
+        for (long a = 1; a <= area_count; ++a) {
+            const Dispatch area = XL__get_object(areas.get(), xl::kItem, a);
+            const long columns = platform::Get(XL__get_object(area.get(), xl::kColumns).get(), xl::kCount).as_long();
+            const long rows = platform::Get(XL__get_object(area.get(), xl::kRows).get(), xl::kCount).as_long();
+            for (long c = 1; c <= columns; ++c) {
+                for (long r = 1; r <= rows; ++r) {
+                    const Dispatch cell = XL__get_object(area.get(), xl::kCells, r, c);
+                    if (!platform::Get(cell.get(), xl::file::kHasFormula).as_bool()) continue;
+                    const std::string formula = platform::Get(cell.get(), xl::kFormula).as_bstr().ToAnsi();
+                    const std::string text = formula.empty() ? formula : formula.substr(1);
+                    platform::Put(cell.get(), xl::kNumberFormat, L"@");
+                    platform::Put(cell.get(), xl::kValue, Bstr::FromAnsi(text.c_str()));
+                }
+            }
+        }
+    }
+}
+
+int XL_merge_part_spreadsheet(XLContext* ctx, const char* part_path, int row_offset, int col_offset) {
+    return MergePartSpreadsheet(ctx, part_path, row_offset, col_offset, false);
+}
+
+int XL_merge_part_spreadsheet_as_text(XLContext* ctx, const char* part_path, int row_offset, int col_offset) {
+    return MergePartSpreadsheet(ctx, part_path, row_offset, col_offset, true);
+}

@@ -1,0 +1,146 @@
+// Interface 0, slots 8, 10 and 11: importing a workbook file in place of the
+// session's worksheets, merging one into them, and exporting the workbook.
+#include <cstring>
+#include <string>
+
+#include "ErrorReporting.h"
+#include "ExcelDispids.h"
+#include "ExcelObjects.h"
+#include "ExcelSettings.h"
+#include "CellAddress.h"
+#include "HostString.h"
+#include "SPRDCreate.h"
+#include "WorkbookFiles.h"
+
+using platform::Bstr;
+using platform::Dispatch;
+using platform::Variant;
+
+namespace {
+
+Variant PathVariant(const char* path) { return Variant(Bstr::FromAnsi(path ? path : "")); }
+
+// A one-cell range written twice, as "C11:C11", at its full length whatever
+// the column and row.
+std::string TargetAddress(XLContext* ctx, long column_index, long row) {
+    const XL_host_string letters(XL__column_index_to_letters(ctx, column_index));
+    if (!letters) throw std::bad_alloc();
+    const std::string cell = letters.get() + std::to_string(row);
+    return cell + ":" + cell;
+}
+
+}  // namespace
+
+Dispatch XL__open_workbook_file(IDispatch* application, const Variant& path) {
+    const Dispatch workbooks = XL__get_object(application, xl::kWorkbooks);
+    return XL__get_object(workbooks.get(), xl::file::kOpen, path);
+}
+
+long XL__export_file_format(int format_code) {
+    switch (format_code) {
+        case 5: return xl::file::kCSV;
+        case 6: return xl::file::kCurrentPlatformText;
+        default: return xl::file::kWorkbookNormal;
+    }
+}
+
+int XL_import_workbook(XLContext* ctx, const char* path) {
+    return XL_ENTRY(XL_FILE_TAG(SPRDCreate), 0) {
+        IDispatch* workbook = XL__session_workbook(ctx);
+        const Dispatch application = XL__get_object(workbook, xl::kApplication);
+        XL_application_settings settings(application);
+        settings.Remember(xl::kDisplayAlerts);
+        const long count = platform::Get(XL__get_object(workbook, xl::kWorksheets).get(), xl::kCount).as_long();
+        settings.Change(xl::kDisplayAlerts, false);
+
+        // The file is opened before anything of the session's is deleted: a
+        // file Excel cannot open leaves the workbook as it was.
+        const Dispatch opened = XL__open_workbook_file(application.get(), PathVariant(path));
+
+        for (long i = 1; i < count; ++i) platform::Call(XL__get_object(workbook, xl::kActiveSheet).get(), xl::kDelete);
+        // The sheet that remains steps aside under a name no incoming sheet has.
+        const Dispatch remaining = XL__get_object(workbook, xl::kActiveSheet);
+        const Bstr name = platform::Get(remaining.get(), xl::kName).as_bstr();
+        platform::Put(remaining.get(), xl::kName, Bstr(std::wstring(name.view()) + L"()"));
+
+        const Dispatch incoming = XL__get_object(opened.get(), xl::kWorksheets);
+        platform::Call(incoming.get(), xl::file::kMove, Variant(remaining.get()), Variant::Missing());
+        platform::Call(remaining.get(), xl::kDelete);
+
+        settings.Restore({xl::kDisplayAlerts});
+        return 1;
+    } XL_END_ENTRY;
+}
+
+int XL_merge_workbook(XLContext* ctx, int, const char* path, int row_offset, int col_offset) {
+#ifdef SHEETLNK_LEGACY
+    if (!path || (!std::strstr(path, ".xls") && !std::strstr(path, ".tmp"))) return 0;
+#endif
+    return XL_ENTRY(XL_FILE_TAG(SPRDCreate), 0) {
+        IDispatch* workbook = XL__session_workbook(ctx);
+        const Dispatch application = XL__get_object(workbook, xl::kApplication);
+#ifndef SHEETLNK_LEGACY
+        XL_application_settings settings(application);
+        settings.Remember(xl::kDisplayAlerts);
+        settings.Change(xl::kDisplayAlerts, false);
+#endif
+        const Dispatch active = XL__get_object(workbook, xl::kActiveSheet);
+        const Dispatch source = XL__open_workbook_file(application.get(), PathVariant(path));
+        const Dispatch source_sheets = XL__get_object(source.get(), xl::kWorksheets);
+        const long count = platform::Get(source_sheets.get(), xl::kCount).as_long();
+        const Dispatch target_sheets = XL__get_object(workbook, xl::kWorksheets);
+
+        for (long i = 1; i <= count; ++i) {
+            const long targets = platform::Get(target_sheets.get(), xl::kCount).as_long();
+            if (targets < i) {
+                const Dispatch last = XL__get_object(target_sheets.get(), xl::kItem, targets);
+                platform::Call(target_sheets.get(), xl::kAdd, Variant::Missing(), Variant(last.get()), 1L,
+                               Variant::Missing());
+            }
+            const Dispatch sheet = XL__get_object(source_sheets.get(), xl::kItem, i);
+            const Dispatch used = XL__get_object(sheet.get(), xl::kUsedRange);
+            const long row = row_offset + platform::Get(used.get(), xl::kRow).as_long() - 1;
+            const long column = col_offset + platform::Get(used.get(), xl::kColumn).as_long() - 1;
+            const std::string address = TargetAddress(ctx, column, row);
+
+            platform::Call(used.get(), xl::file::kCopy, Variant::Missing());
+            const Dispatch target = XL__get_object(target_sheets.get(), xl::kItem, i);
+            platform::Call(target.get(), xl::kActivate);
+            const Dispatch cell = XL__get_object(target.get(), xl::kRange, Bstr::FromAnsi(address.c_str()));
+            Variant skip_blanks;
+            skip_blanks.vt = VT_I2;
+            skip_blanks.iVal = -1;
+            platform::Call(cell.get(), xl::file::kPasteSpecial, xl::file::kPasteAll, xl::file::kPasteOperationNone,
+                           skip_blanks, Variant::Missing());
+        }
+
+        platform::Call(source.get(), xl::kClose, Variant::Missing(), Variant::Missing(), Variant::Missing());
+        platform::Call(active.get(), xl::kActivate);
+#ifndef SHEETLNK_LEGACY
+        settings.Restore({xl::kDisplayAlerts});
+#endif
+        return 1;
+    } XL_END_ENTRY;
+}
+
+int XL_export(XLContext* ctx, int format_code, const char* path) {
+#ifdef SHEETLNK_LEGACY
+    (void)ctx;
+    (void)format_code;
+    (void)path;
+    OutputDebugStringA("XL_export is still empty\n");
+    return 0;
+#else
+    return XL_ENTRY(XL_FILE_TAG(SPRDCreate), 0) {
+        const long file_format = XL__export_file_format(format_code);
+        IDispatch* workbook = XL__session_workbook(ctx);
+        XL_application_settings settings(XL__get_object(workbook, xl::kApplication));
+        settings.Remember(xl::kDisplayAlerts);
+        settings.Change(xl::kDisplayAlerts, false);
+        platform::Call(workbook, xl::kSaveAs, PathVariant(path), file_format, Variant::Missing(), Variant::Missing(),
+                       Variant::Missing(), Variant::Missing(), xl::file::kNoChange);
+        settings.Restore({xl::kDisplayAlerts});
+        return 1;
+    } XL_END_ENTRY;
+#endif
+}

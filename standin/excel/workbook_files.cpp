@@ -1,0 +1,319 @@
+#include "workbook_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwctype>
+#include <memory>
+
+#include "a1_address.h"
+#include "cell_text.h"
+#include "formula_eval.h"
+#include "standin_world.h"
+#include "storage_format.h"
+
+namespace excel_standin {
+namespace {
+
+using platform::Variant;
+
+constexpr long xlPasteAll = -4104;
+constexpr long xlPasteValues = -4163;
+constexpr long xlPasteFormats = -4122;
+constexpr long xlPasteFormulas = -4123;
+constexpr long xlPasteSpecialOperationNone = -4142;
+
+[[noreturn]] void PasteFailed() { RaiseExcelError(L"PasteSpecial method of Range class failed"); }
+
+// One letter-digit reference starting at text[i]: [$]letters[$]digits, not
+// part of a longer name; its length, or 0.
+std::size_t ReferenceAt(const std::wstring& text, std::size_t i, bool* col_abs, std::wstring* letters, bool* row_abs,
+                        long* row) {
+    if (i > 0 && (std::iswalnum(text[i - 1]) || text[i - 1] == L'_' || text[i - 1] == L'$' || text[i - 1] == L'.'))
+        return 0;
+    std::size_t j = i;
+    *col_abs = j < text.size() && text[j] == L'$';
+    if (*col_abs) ++j;
+    const std::size_t letters_start = j;
+    while (j < text.size() && std::iswalpha(text[j]) && j - letters_start < 3) ++j;
+    if (j == letters_start) return 0;
+    *letters = text.substr(letters_start, j - letters_start);
+    *row_abs = j < text.size() && text[j] == L'$';
+    if (*row_abs) ++j;
+    const std::size_t digits_start = j;
+    while (j < text.size() && std::iswdigit(text[j])) ++j;
+    if (j == digits_start || j - digits_start > 7) return 0;
+    if (j < text.size() && (std::iswalnum(text[j]) || text[j] == L'_' || text[j] == L'(')) return 0;
+    *row = std::wcstol(text.substr(digits_start, j - digits_start).c_str(), nullptr, 10);
+    return j - i;
+}
+
+long ColumnOfLetters(const std::wstring& letters) {
+    long column = 0;
+    for (wchar_t c : letters) column = column * 26 + (std::towupper(c) - L'A' + 1);
+    return column;
+}
+
+std::wstring LettersOfColumn(long column) {
+    std::wstring letters;
+    for (; column > 0; column = (column - 1) / 26) letters.insert(letters.begin(), static_cast<wchar_t>(L'A' + (column - 1) % 26));
+    return letters;
+}
+
+// Copies the block into the destination whose top-left cell is (row, col).
+void PasteBlock(SheetModel& sheet, const ClipboardContent& clip, long row, long col, long paste, bool skip_blanks) {
+    const long rows = clip.source.rows(), columns = clip.source.columns();
+    if (row < 1 || col < 1 || row + rows - 1 > kSheetRows || col + columns - 1 > kSheetColumns) PasteFailed();
+    const long drow = row - clip.source.row1, dcol = col - clip.source.col1;
+    for (long r = 0; r < rows; ++r) {
+        for (long c = 0; c < columns; ++c) {
+            const auto found = clip.cells.find({r, c});
+            const Cell empty;
+            const Cell& from = found == clip.cells.end() ? empty : found->second;
+            if (skip_blanks && from.value.empty() && from.formula.empty()) continue;
+            Cell& to = sheet.At(row + r, col + c);
+            if (paste == xlPasteAll || paste == xlPasteFormulas || paste == xlPasteValues) {
+                to.value = from.value;
+                to.formula = paste == xlPasteValues || from.formula.empty() ? std::wstring() : ShiftFormula(from.formula, drow, dcol);
+                to.array.reset();
+                if (from.array && paste != xlPasteValues) {
+                    to.array = Rect{from.array->row1 + drow, from.array->col1 + dcol, from.array->row2 + drow, from.array->col2 + dcol};
+                }
+            }
+            if (paste == xlPasteAll || paste == xlPasteFormats) to.format = from.format;
+            if (paste == xlPasteAll) to.comment = from.comment;
+            if (to.blank()) sheet.cells.erase({row + r, col + c});
+        }
+    }
+}
+
+ClipboardContent Copied(const RangeRef& range) {
+    if (range.areas.size() != 1) RaiseExcelError(L"That command cannot be used on multiple selections.");
+    ClipboardContent clip;
+    clip.source = range.areas.front();
+    for (const auto& [key, cell] : range.sheet->cells) {
+        if (!clip.source.contains(key.first, key.second)) continue;
+        Cell copy = cell;
+        if (copy.has_formula()) copy.value = CurrentValue(range.book.get(), *range.sheet, key.first, key.second);
+        clip.cells[{key.first - clip.source.row1, key.second - clip.source.col1}] = std::move(copy);
+    }
+    return clip;
+}
+
+// Text output: the active sheet from A1 to the last used cell, one line per
+// row (CR LF), fields as displayed, quoted when they hold the separator, a
+// quote or a line break.
+bool WriteText(const std::wstring& path, const WorkbookModel& book, wchar_t separator) {
+    const SheetModel* sheet = book.active_sheet ? book.active_sheet.get() : (book.sheets.empty() ? nullptr : book.sheets.front().get());
+    long last_row = 0, last_col = 0;
+    if (sheet) {
+        for (const auto& [key, cell] : sheet->cells) {
+            if (cell.value.empty() && cell.formula.empty()) continue;
+            last_row = std::max(last_row, key.first);
+            last_col = std::max(last_col, key.second);
+        }
+    }
+    std::wstring text;
+    for (long r = 1; r <= last_row; ++r) {
+        for (long c = 1; c <= last_col; ++c) {
+            if (c > 1) text += separator;
+            const Cell* cell = sheet->Find(r, c);
+            if (!cell) continue;
+            const CellValue value = cell->has_formula() ? CurrentValue(&book, *sheet, r, c) : cell->value;
+            const std::wstring shown = DisplayText(value, cell->format.number_format);
+            if (shown.find_first_of(std::wstring{separator, L'"', L'\r', L'\n'}) == std::wstring::npos) {
+                text += shown;
+                continue;
+            }
+            text += L'"';
+            for (wchar_t ch : shown) {
+                if (ch == L'"') text += L'"';
+                text += ch;
+            }
+            text += L'"';
+        }
+        text += L"\r\n";
+    }
+    const std::string bytes = platform::WideToAnsi(text);
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+std::optional<ClipboardContent>& Clipboard() {
+    static std::optional<ClipboardContent> clipboard;
+    return clipboard;
+}
+
+std::wstring ShiftFormula(const std::wstring& formula, long rows, long columns) {
+    std::wstring out;
+    bool in_text = false;
+    for (std::size_t i = 0; i < formula.size();) {
+        const wchar_t ch = formula[i];
+        if (ch == L'"') in_text = !in_text;
+        bool col_abs = false, row_abs = false;
+        std::wstring letters;
+        long row = 0;
+        const std::size_t length = in_text ? 0 : ReferenceAt(formula, i, &col_abs, &letters, &row_abs, &row);
+        if (length == 0) {
+            out += ch;
+            ++i;
+            continue;
+        }
+        long column = ColumnOfLetters(letters);
+        if (!col_abs) column += columns;
+        if (!row_abs) row += rows;
+        if (column < 1 || column > kSheetColumns || row < 1 || row > kSheetRows) {
+            out += L"#REF!";
+        } else {
+            out += (col_abs ? L"$" : L"") + LettersOfColumn(column) + (row_abs ? L"$" : L"") + std::to_wstring(row);
+        }
+        i += length;
+    }
+    return out;
+}
+
+Variant CopyRange(const RangeRef& range, Call& call) {
+    ClipboardContent clip = Copied(range);
+    if (!call.has(0)) {
+        Clipboard() = std::move(clip);
+        return Variant(true);
+    }
+    const std::optional<RangeRef> destination = RangeOf(call.Object(0).get());
+    if (!destination) RaiseExcelError(L"Copy method of Range class failed");
+    const Rect& to = destination->areas.front();
+    PasteBlock(*destination->sheet, clip, to.row1, to.col1, xlPasteAll, false);
+    return Variant(true);
+}
+
+Variant PasteSpecial(const RangeRef& range, Call& call) {
+    const long paste = call.Long(0, xlPasteAll);
+    const long operation = call.Long(1, xlPasteSpecialOperationNone);
+    const bool skip_blanks = call.Bool(2, false);
+    const bool transpose = call.Bool(3, false);
+    if (paste != xlPasteAll && paste != xlPasteValues && paste != xlPasteFormats && paste != xlPasteFormulas) PasteFailed();
+    // Arithmetic pastes and transposing are beyond the stand-in: refused, not guessed.
+    if (operation != xlPasteSpecialOperationNone || transpose) PasteFailed();
+    if (!Clipboard()) PasteFailed();
+    if (range.areas.size() != 1) PasteFailed();
+    const Rect& to = range.areas.front();
+    PasteBlock(*range.sheet, *Clipboard(), to.row1, to.col1, paste, skip_blanks);
+    range.book->saved = false;
+    return Variant(true);
+}
+
+Variant MoveSheets(const AppPtr& app, const BookPtr& book, const std::vector<SheetPtr>& sheets, Call& call) {
+    if (sheets.empty()) RaiseExcelError(L"Move method of Sheets class failed");
+    // The place: a sheet object of a workbook of this application.
+    BookPtr target_book;
+    SheetPtr anchor_sheet;
+    bool before = true;
+    if (call.has(0) || call.has(1)) {
+        before = call.has(0);
+        const platform::ComPtr<IDispatch> anchor = call.Object(before ? 0 : 1);
+        if (!anchor) RaiseExcelError(L"Move method of Sheets class failed");
+        const Variant parent = InnerGet(anchor.get(), 0x96, {});
+        for (const auto& candidate : app->workbooks) {
+            if (!candidate->closed && candidate->com_object && parent.vt == VT_DISPATCH &&
+                candidate->com_object == parent.pdispVal)
+                target_book = candidate;
+        }
+        // A sheet of another Excel, or of no open workbook.
+        if (!target_book) RaiseExcelError(L"Move method of Sheets class failed");
+        anchor_sheet = target_book->Sheet(ToText(InnerGet(anchor.get(), 0x6e, {})));
+        if (!anchor_sheet || std::find(sheets.begin(), sheets.end(), anchor_sheet) != sheets.end())
+            RaiseExcelError(L"Move method of Sheets class failed");
+    } else {
+        target_book = app->AddWorkbook(0);
+    }
+    if (target_book->protect_structure || book->protect_structure) RaiseExcelError(L"Move method of Sheets class failed");
+
+    for (const auto& sheet : sheets) {
+        book->sheets.erase(std::find(book->sheets.begin(), book->sheets.end(), sheet));
+        if (target_book != book) {
+            // A name the target already has gets " (2)", " (3)", ...
+            const std::wstring stem = sheet->name;
+            for (int n = 2; target_book->Sheet(sheet->name); ++n) sheet->name = stem + L" (" + std::to_wstring(n) + L")";
+        }
+    }
+    long position = static_cast<long>(target_book->sheets.size());
+    if (anchor_sheet) position = target_book->IndexOf(*anchor_sheet) - (before ? 1 : 0);
+    target_book->sheets.insert(target_book->sheets.begin() + position, sheets.begin(), sheets.end());
+    target_book->active_sheet = sheets.front();
+    target_book->saved = false;
+    book->saved = false;
+    if (book != target_book) {
+        if (book->active_sheet && book->IndexOf(*book->active_sheet) == 0)
+            book->active_sheet = book->sheets.empty() ? nullptr : book->sheets.front();
+        if (book->sheets.empty()) book->closed = true;  // a workbook cannot live without sheets
+        ActivateBook(*app, target_book);
+    }
+    return {};
+}
+
+bool WriteInFormat(const std::wstring& path, const WorkbookModel& book, const VARIANT* file_format) {
+    long format = -4143;  // xlWorkbookNormal
+    if (file_format && !IsMissing(*file_format)) format = ToLong(*file_format, 1);
+    switch (format) {
+        case -4143:  // xlWorkbookNormal
+        case 33:     // xlExcel4
+        case 35:     // xlExcel4Workbook
+        case 39:     // xlExcel5, xlExcel7
+        case 43:     // xlExcel9795
+            return WriteWorkbookFile(path, book);
+        case 6:   // xlCSV
+        case 22:  // xlCSVMac
+        case 23:  // xlCSVWindows
+        case 24:  // xlCSVMSDOS
+            return WriteText(path, book, L',');
+        case -4158:  // xlCurrentPlatformText
+        case 19:     // xlTextMac
+        case 20:     // xlTextWindows
+        case 21:     // xlTextMSDOS
+            return WriteText(path, book, L'\t');
+        default: RaiseExcelError(L"SaveAs method of Workbook class failed");
+    }
+}
+
+void ImportXsFile(WorkbookModel& book, const std::wstring& path) {
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file) RaiseExcelError(L"File not found", static_cast<HRESULT>(0x800A0035));
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+    const std::wstring text = platform::AnsiToWide(bytes.c_str());
+    std::vector<std::wstring> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    if (lines.empty() || lines.front() != L"XS") RaiseExcelError(L"Invalid file format", static_cast<HRESULT>(0x800A0141));
+    if (book.sheets.empty()) book.AddWorksheet(L"Sheet1");
+    SheetModel& sheet = *book.sheets.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        const std::size_t tab1 = lines[i].find(L'\t');
+        const std::size_t tab2 = tab1 == std::wstring::npos ? tab1 : lines[i].find(L'\t', tab1 + 1);
+        if (tab2 == std::wstring::npos) RaiseExcelError(L"Invalid file format", static_cast<HRESULT>(0x800A0141));
+        const long row = std::wcstol(lines[i].c_str(), nullptr, 10);
+        const long col = std::wcstol(lines[i].c_str() + tab1 + 1, nullptr, 10);
+        if (row < 1 || row > kSheetRows || col < 1 || col > kSheetColumns)
+            RaiseExcelError(L"Invalid file format", static_cast<HRESULT>(0x800A0141));
+        const std::wstring value = lines[i].substr(tab2 + 1);
+        wchar_t* end = nullptr;
+        const double number = std::wcstod(value.c_str(), &end);
+        if (!value.empty() && value.front() == L'=') sheet.SetFormula(row, col, value);
+        else if (!value.empty() && end && *end == L'\0') sheet.Set(row, col, CellValue::Number(number));
+        else sheet.Set(row, col, CellValue::Text(value));
+    }
+    book.saved = false;
+}
+
+}  // namespace excel_standin

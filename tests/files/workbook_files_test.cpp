@@ -1,0 +1,300 @@
+// Importing, merging and exporting workbook files through interface 0,
+// slots 8, 10 and 11, against the stand-in Excel.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "file_helpers.h"
+#include "support/open_session.h"
+
+using excel_standin::CellValue;
+using testing_host::OpenSession;
+using namespace files_test;
+
+namespace {
+
+using ImportWorkbook = int (*)(XLContext*, const char*);
+using MergeWorkbook = int (*)(XLContext*, int, const char*, int, int);
+using Export = int (*)(XLContext*, int, const char*);
+
+#ifdef SHEETLNK_LEGACY
+constexpr char kCreateTag[] = "SPRDCreate";
+#else
+constexpr char kCreateTag[] = ".\\\\SPRDCreate";
+#endif
+
+class WorkbookFiles : public OpenSession {
+protected:
+    int Import(const std::string& path) { return Entry<ImportWorkbook>(0, 8)(ctx_, path.c_str()); }
+    int Merge(const std::string& path, int row, int col) { return Entry<MergeWorkbook>(0, 10)(ctx_, 4, path.c_str(), row, col); }
+    int ExportAs(int code, const std::string& path) { return Entry<Export>(0, 11)(ctx_, code, path.c_str()); }
+
+    std::vector<std::wstring> SheetNames() const {
+        std::vector<std::wstring> names;
+        for (const auto& sheet : Book().sheets) names.push_back(sheet->name);
+        return names;
+    }
+    // One box and one log line for a COM error caught by the entry.
+    void ExpectOneReport(const char* hresult) {
+        EXPECT_EQ(Boxes().size(), 1u);
+        EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error ") + hresult +
+                                                           " at " + kCreateTag + ":[0-9]+\n")))
+            << HostLog();
+    }
+    // Three worksheets with a cell each, in a workbook file.
+    std::string ThreeSheetFile() {
+        auto book = Workbook({L"Alpha", L"Beta", L"Gamma"});
+        book->sheets[0]->Set(1, 1, CellValue::Number(1));
+        book->sheets[1]->Set(2, 2, CellValue::Text(L"two"));
+        book->sheets[2]->SetFormula(3, 3, L"=1+2");
+        const std::string path = World().PartPath("three.xls");
+        EXPECT_TRUE(WriteWorkbookFile(path, *book));
+        return path;
+    }
+};
+
+TEST_F(WorkbookFiles, ImportReplacesTwoWorksheetsByTheFilesThree) {
+    Book().sheets.pop_back();  // two worksheets, no chart sheet
+    Book().active_sheet = Book().sheets.front();
+    const std::string path = ThreeSheetFile();
+    Log().Clear();
+
+    EXPECT_EQ(Import(path), 1);
+    EXPECT_EQ(SheetNames(), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}));
+    EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(1));
+    EXPECT_EQ(Sheet(2).ValueAt(2, 2), CellValue::Text(L"two"));
+    EXPECT_EQ(Sheet(3).At(3, 3).formula, L"=1+2");
+    EXPECT_TRUE(World().excel.Excel().display_alerts);
+    EXPECT_TRUE(Boxes().empty());
+    const std::wstring wide_path = Wide(path);
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.Application get()",
+                           L"Application.DisplayAlerts get()",
+                           L"Workbook.Worksheets get()",
+                           L"Worksheets.Count get()",
+                           L"Application.DisplayAlerts put(VT_BOOL false)",
+                           L"Application.Workbooks get()",
+                           L"Workbooks.Open get(VT_BSTR \"" + wide_path + L"\")",
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Delete call()",
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Name get()",
+                           L"Worksheet.Name put(VT_BSTR \"Sheet2()\")",
+                           L"Workbook.Worksheets get()",
+                           L"Worksheets.Move call(VT_DISPATCH object, missing)",
+                           L"Worksheet.Delete call()",
+                           L"Application.DisplayAlerts put(VT_BOOL true)",
+                       }));
+    // Moving every sheet out of the opened workbook closed it.
+    int open_books = 0;
+    for (const auto& book : World().excel.Excel().workbooks) open_books += !book->closed;
+    EXPECT_EQ(open_books, 1);
+}
+
+// Opening comes first: a file Excel cannot open leaves the workbook as it
+// was, and the alerts on.
+TEST_F(WorkbookFiles, AnImportOfAMissingFileLeavesTheWorkbookAsItWas) {
+    Sheet(1).Set(1, 1, CellValue::Number(5));
+    const std::vector<std::wstring> before = SheetNames();
+    EXPECT_EQ(Import(World().PartPath("missing.xls")), 0);
+    EXPECT_EQ(SheetNames(), before);
+    EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(5));
+    EXPECT_TRUE(World().excel.Excel().display_alerts);
+    ExpectOneReport("800a03ec");
+    EXPECT_EQ(Log().Count(L"Delete"), 0u);
+}
+
+TEST_F(WorkbookFiles, AFailingImportStillPutsTheAlertsBack) {
+    const std::string path = ThreeSheetFile();
+    Log().FailCall(L"Move", 1, E_FAIL, L"", L"Worksheets");
+    EXPECT_EQ(Import(path), 0);
+    ExpectOneReport("80004005");
+    EXPECT_TRUE(World().excel.Excel().display_alerts);
+}
+
+// The offsets name the host cell on which the source's A1 lands.
+TEST_F(WorkbookFiles, MergePastesEveryUsedRangeAtTheOffsets) {
+    struct Case {
+        const char* name;
+        int row_offset, col_offset;
+        long source_row, source_col;  // the used range's first cell
+        long target_row, target_col;
+    };
+    const Case cases[] = {
+        {"own place", 1, 0, 1, 1, 1, 1},
+        {"A1 to C11", 11, 2, 1, 1, 11, 3},
+        {"B3 to B3", 1, 0, 3, 2, 3, 2},
+        {"B3 moved by (11, 2)", 11, 2, 3, 2, 13, 4},
+        {"the last column and row", 1, 0, 65536, 256, 65536, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& sheet : Book().sheets) sheet->cells.clear();
+        auto source = Workbook({L"S1"});
+        const bool block = c.source_col < 256;  // a 2 x 2 used range with two blanks
+        source->sheets[0]->Set(c.source_row, c.source_col, CellValue::Number(7));
+        if (block) source->sheets[0]->Set(c.source_row + 1, c.source_col + 1, CellValue::Text(L"x"));
+        const std::string path = World().PartPath("source.xls");
+        ASSERT_TRUE(WriteWorkbookFile(path, *source));
+        if (block) Sheet(1).Set(c.target_row, c.target_col + 1, CellValue::Text(L"kept"));
+        Book().active_sheet = Book().sheets[1];
+        EXPECT_EQ(Merge(path, c.row_offset, c.col_offset), 1);
+        EXPECT_EQ(Sheet(1).ValueAt(c.target_row, c.target_col), CellValue::Number(7));
+        if (block) {
+            EXPECT_EQ(Sheet(1).ValueAt(c.target_row + 1, c.target_col + 1), CellValue::Text(L"x"));
+            EXPECT_EQ(Sheet(1).ValueAt(c.target_row, c.target_col + 1), CellValue::Text(L"kept")) << "blanks skipped";
+        }
+        EXPECT_EQ(Book().active_sheet, Book().sheets[1]) << "the active sheet is active again";
+        EXPECT_TRUE(World().excel.Excel().display_alerts);
+        EXPECT_TRUE(Boxes().empty());
+    }
+}
+
+TEST_F(WorkbookFiles, MergeOfASourceWithMoreWorksheetsAddsThemAtTheEnd) {
+    Book().sheets.resize(1);
+    Book().active_sheet = Book().sheets.front();
+    auto source = Workbook({L"S1", L"S2", L"S3"});
+    for (long i = 0; i < 3; ++i) source->sheets[i]->Set(2, 2, CellValue::Number(static_cast<double>(i + 1)));
+    const std::string path = World().PartPath("more.xls");
+    ASSERT_TRUE(WriteWorkbookFile(path, *source));
+    Log().Clear();
+
+    EXPECT_EQ(Merge(path, 1, 0), 1);
+    ASSERT_EQ(Book().sheets.size(), 3u);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Sheet(i).ValueAt(2, 2), CellValue::Number(i));
+    EXPECT_EQ(Log().Count(L"Add", L"Worksheets"), 2u);
+    for (const auto& add : Log().Of(L"Add", L"Worksheets")) {
+        ASSERT_EQ(add.args.size(), 4u);
+        EXPECT_EQ(add.args[0].ToString(), L"missing");
+        EXPECT_EQ(add.args[1].ToString(), L"VT_DISPATCH object");
+        EXPECT_EQ(add.args[2].ToString(), L"VT_I4 1");
+        EXPECT_EQ(add.args[3].ToString(), L"missing");
+    }
+    EXPECT_EQ(Book().active_sheet, Book().sheets[0]);
+    // The first worksheet's calls, in order.
+    const std::vector<std::wstring> calls = Calls();
+    const std::wstring wide_path = Wide(path);
+    const std::vector<std::wstring> head = {
+        L"Workbook.Application get()",
+        L"Application.DisplayAlerts get()",
+        L"Application.DisplayAlerts put(VT_BOOL false)",
+        L"Workbook.ActiveSheet get()",
+        L"Application.Workbooks get()",
+        L"Workbooks.Open get(VT_BSTR \"" + wide_path + L"\")",
+        L"Workbook.Worksheets get()",
+        L"Worksheets.Count get()",
+        L"Workbook.Worksheets get()",
+        L"Worksheets.Count get()",
+        L"Worksheets.Item get(VT_I4 1)",
+        L"Worksheet.UsedRange get()",
+        L"Range.Row get()",
+        L"Range.Column get()",
+    };
+    ASSERT_GE(calls.size(), head.size());
+    EXPECT_EQ(std::vector<std::wstring>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
+    const std::vector<std::wstring> tail = {
+        L"Workbook.Close call(missing, missing, missing)",
+        L"Worksheet.Activate call()",
+        L"Application.DisplayAlerts put(VT_BOOL true)",
+    };
+    EXPECT_EQ(std::vector<std::wstring>(calls.end() - 3, calls.end()), tail);
+    const auto pastes = Log().Of(L"PasteSpecial");
+    ASSERT_EQ(pastes.size(), 3u);
+    EXPECT_EQ(pastes[0].ToString(), L"Range.PasteSpecial call(VT_I4 -4104, VT_I4 -4142, VT_I2 -1, missing)");
+    EXPECT_EQ(Log().Of(L"Copy")[0].ToString(), L"Range.Copy call(missing)");
+    EXPECT_EQ(Log().Of(L"Range", L"Worksheet")[0].ToString(), L"Worksheet.Range get(VT_BSTR \"B2:B2\")");
+}
+
+TEST_F(WorkbookFiles, AFailingMergeIsReportedAndPutsTheAlertsBack) {
+    auto source = Workbook({L"S1"});
+    source->sheets[0]->Set(1, 1, CellValue::Number(1));
+    const std::string path = World().PartPath("fails.xls");
+    ASSERT_TRUE(WriteWorkbookFile(path, *source));
+    Log().FailCall(L"PasteSpecial", 1, 0x800A03EC, L"PasteSpecial method of Range class failed");
+    EXPECT_EQ(Merge(path, 1, 0), 0);
+    EXPECT_EQ(Boxes().size(), 0u) << "800a03ec is only logged";
+    EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error 800a03ec at ") +
+                                                       kCreateTag + ":[0-9]+\n")));
+#ifndef SHEETLNK_LEGACY
+    EXPECT_TRUE(World().excel.Excel().display_alerts);
+#endif
+}
+
+#ifdef SHEETLNK_LEGACY
+TEST_F(WorkbookFiles, LegacyMergeTakesOnlyXlsAndTmpFilesAndLeavesTheAlertsAlone) {
+    EXPECT_EQ(Merge(World().PartPath("source.csv"), 1, 0), 0);
+    EXPECT_TRUE(Calls().empty());
+    auto source = Workbook({L"S1"});
+    source->sheets[0]->Set(1, 1, CellValue::Number(3));
+    const std::string path = World().PartPath("source.tmp");
+    ASSERT_TRUE(WriteWorkbookFile(path, *source));
+    EXPECT_EQ(Merge(path, 1, 0), 1);
+    EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(3));
+    EXPECT_EQ(Log().Count(L"DisplayAlerts"), 0u);
+}
+
+TEST_F(WorkbookFiles, LegacyExportDoesNothing) {
+    EXPECT_EQ(ExportAs(5, World().PartPath("out.csv")), 0);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(Exists(World().PartPath("out.csv")));
+}
+#else
+TEST_F(WorkbookFiles, ExportSavesInTheFormatOfTheHostCode) {
+    Sheet(1).Set(1, 1, CellValue::Number(1.5));
+    Sheet(1).Set(1, 2, CellValue::Text(L"a,b"));
+    Sheet(1).Set(2, 1, CellValue::Text(L"x"));
+    Book().active_sheet = Book().sheets[0];
+    const struct {
+        int code;
+        const char* file;
+        long file_format;
+        const char* content;  // null: the stand-in's workbook format
+    } cases[] = {
+        {5, "out.csv", 6, "1.5,\"a,b\"\r\nx,\r\n"},
+        {6, "out.txt", -4158, "1.5\ta,b\r\nx\t\r\n"},
+        {0, "out0.xls", -4143, nullptr},
+        {7, "out7.xls", -4143, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        Log().Clear();
+        const std::string path = World().PartPath(c.file);
+        EXPECT_EQ(ExportAs(c.code, path), 1);
+        EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                               L"Workbook.Application get()",
+                               L"Application.DisplayAlerts get()",
+                               L"Application.DisplayAlerts put(VT_BOOL false)",
+                               L"Workbook.SaveAs call(VT_BSTR \"" + Wide(path) + L"\", VT_I4 " +
+                                   std::to_wstring(c.file_format) + L", missing, missing, missing, missing, VT_I4 1)",
+                               L"Application.DisplayAlerts put(VT_BOOL true)",
+                           }));
+        if (c.content) {
+            EXPECT_EQ(ReadBytes(path), c.content);
+        } else {
+            excel_standin::WorkbookModel saved;
+            ASSERT_TRUE(excel_standin::ReadWorkbookFile(Wide(path), &saved));
+            EXPECT_EQ(saved.sheets.at(0)->ValueAt(1, 1), CellValue::Number(1.5));
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// With the alerts off, an existing file is replaced without a question.
+TEST_F(WorkbookFiles, ExportReplacesAnExistingFileAndPutsTheAlertsBackAfterAFailure) {
+    const std::string path = World().PartPath("old.csv");
+    WriteBytes(path, "old");
+    Sheet(1).Set(1, 1, CellValue::Number(2));
+    Book().active_sheet = Book().sheets[0];
+    EXPECT_EQ(ExportAs(5, path), 1);
+    EXPECT_EQ(ReadBytes(path), "2\r\n");
+
+    Log().FailCall(L"SaveAs", 1, E_ACCESSDENIED);
+    EXPECT_EQ(ExportAs(5, path), 0);
+    ExpectOneReport("80070005");
+    EXPECT_TRUE(World().excel.Excel().display_alerts);
+}
+#endif
+
+}  // namespace
