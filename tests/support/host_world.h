@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <set>
 #include <string>
 
 #include "hostapi/host_types.h"
@@ -48,6 +49,8 @@ struct HostHeap {
     static int frees;
     static std::size_t last_size;
     static bool fail_next;
+    // Blocks handed out and not yet freed.
+    static std::set<void*>& Live();
 };
 
 }  // namespace testing_host
