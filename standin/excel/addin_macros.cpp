@@ -128,7 +128,7 @@ platform::Variant RunAddinMacro(ApplicationModel& app, const std::wstring& quali
         }
     }
     if (addin.function_interface) {
-        if (auto result = RunWorksheetFunction(*addin.function_interface, name, args)) return std::move(*result);
+        if (auto result = RunWorksheetFunction(*addin.function_interface.get(), name, args)) return std::move(*result);
     }
     MacroNotFound(qualified);
 }

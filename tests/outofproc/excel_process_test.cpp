@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "bridge/XLContext.h"
+#include "hostapi/host_records.h"
 #include "callbacks/XLMenuCallback.h"
+#include "module/module.h"
 #include "platform/dispatch_call.h"
 #include "standin/excel/registration.h"
 #include "standin/host/host_state.h"
@@ -63,6 +65,25 @@ public:
 private:
     bool ok_ = false;
 };
+
+// Waits for a process to end while serving the calls that come into this
+// apartment meanwhile (Excel lets go of the session's objects as it ends),
+// as the host's message loop does.
+bool WaitServing(HANDLE process, DWORD bound_ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= bound_ms) return false;
+        const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, bound_ms - elapsed, QS_ALLINPUT);
+        if (woke == WAIT_OBJECT_0) return true;
+        if (woke != WAIT_OBJECT_0 + 1) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
 
 DWORD ProcessOfWindow(long hwnd) {
     DWORD pid = 0;
@@ -125,7 +146,7 @@ TEST(ExcelInItsOwnProcess, SessionCellsMenuClickAndWorksheetFunctionAcrossThePro
 
     // Excel goes by itself: nothing of the session keeps it, and the DLL
     // did not have to terminate it.
-    EXPECT_EQ(WaitForSingleObject(excel_process, kExcelExitBoundMs), WAIT_OBJECT_0);
+    EXPECT_TRUE(WaitServing(excel_process, kExcelExitBoundMs));
     DWORD exit_code = STILL_ACTIVE;
     GetExitCodeProcess(excel_process, &exit_code);
     EXPECT_EQ(exit_code, 0u);
@@ -133,6 +154,8 @@ TEST(ExcelInItsOwnProcess, SessionCellsMenuClickAndWorksheetFunctionAcrossThePro
     EXPECT_EQ(hoststub::State().log.find("terminating Excel process"), std::string::npos) << hoststub::State().log;
     EXPECT_TRUE(MessageBoxesSeen().empty());
     EXPECT_EQ(XL__live_session_count(), 0);
+    // Excel let go of every object of the DLL's (site, sinks, callbacks).
+    EXPECT_EQ(_Module.LockCount(), 0);
     DeleteFileW(part);
 }
 

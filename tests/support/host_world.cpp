@@ -67,9 +67,4 @@ void HostHeap::Free(void* block) {
     std::free(block);
 }
 
-std::set<void*>& HostHeap::Live() {
-    static std::set<void*> live;
-    return live;
-}
-
 }  // namespace testing_host

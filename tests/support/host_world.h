@@ -50,7 +50,10 @@ struct HostHeap {
     static std::size_t last_size;
     static bool fail_next;
     // Blocks handed out and not yet freed.
-    static std::set<void*>& Live();
+    static std::set<void*>& Live() {
+        static std::set<void*> live;
+        return live;
+    }
 };
 
 }  // namespace testing_host
