@@ -1,6 +1,7 @@
 #include "addin_macros.h"
 
 #include <cwchar>
+#include <optional>
 
 #include "dispatch_object.h"
 #include "objects.h"
@@ -34,6 +35,23 @@ platform::ComPtr<IDispatch> HandedObject(const std::vector<VARIANT>& args) {
     }
 }
 
+// A method call on one of the client's objects, the way the add-in's VBA
+// makes it: a failure comes back to the caller as Excel's error.
+platform::Variant CallClient(IDispatch& object, DISPID id, const std::vector<VARIANT>& args) {
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    platform::Variant result;
+    EXCEPINFO excep{};
+    UINT arg_err = 0;
+    const HRESULT hr = object.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &excep, &arg_err);
+    const std::wstring description = excep.bstrDescription ? excep.bstrDescription : L"";
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrHelpFile);
+    if (FAILED(hr)) RaiseExcelError(description.empty() ? L"Automation error" : description, hr == DISP_E_EXCEPTION && excep.scode ? excep.scode : hr);
+    return result;
+}
+
 // What the add-in does for a menu macro: ButtonClicked(n) on the event sink,
 // looked up by name.
 platform::Variant FireMenuCallback(long number) {
@@ -47,18 +65,23 @@ platform::Variant FireMenuCallback(long number) {
     VARIANT arg;
     arg.vt = VT_I4;
     arg.lVal = number;
-    DISPPARAMS params{&arg, nullptr, 1, 0};
-    platform::Variant result;
-    EXCEPINFO excep{};
-    UINT arg_err = 0;
-    hr = sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &excep, &arg_err);
-    const std::wstring description = excep.bstrDescription ? excep.bstrDescription : L"";
-    SysFreeString(excep.bstrSource);
-    SysFreeString(excep.bstrDescription);
-    SysFreeString(excep.bstrHelpFile);
-    if (FAILED(hr)) RaiseExcelError(description.empty() ? L"Automation error" : description, hr == DISP_E_EXCEPTION && excep.scode ? excep.scode : hr);
+    CallClient(*sink, id, {arg});
     return {};
 }
+
+// The add-in's worksheet functions, which Application.Run runs as it runs
+// any Function procedure and whose value it returns: each hands its
+// arguments to the method of the same name of the object kept from
+// "QVSetFunctionInterface". Nothing when the object has no such method.
+std::optional<platform::Variant> RunWorksheetFunction(IDispatch& functions, const std::wstring& name,
+                                                      const std::vector<VARIANT>& args) {
+    platform::ComPtr<IDispatch> keep(&functions);
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
+    if (FAILED(functions.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return std::nullopt;
+    return CallClient(functions, id, args);
+}
+
 
 }  // namespace
 
@@ -99,6 +122,9 @@ platform::Variant RunAddinMacro(ApplicationModel& app, const std::wstring& quali
             const long number = std::wcstol(digits.c_str(), nullptr, 10);
             if (number >= 0 && number <= 199) return FireMenuCallback(number);
         }
+    }
+    if (addin.function_interface) {
+        if (auto result = RunWorksheetFunction(*addin.function_interface.get(), name, args)) return std::move(*result);
     }
     MacroNotFound(qualified);
 }

@@ -187,6 +187,15 @@ void CallLog::FailCall(std::wstring member, int nth, HRESULT hr, std::wstring de
     failures_.push_back(std::move(injected));
 }
 
+void CallLog::ReturnNothing(std::wstring member, int nth, std::wstring object) {
+    FailCall(std::move(member), nth, S_OK, {}, std::move(object));
+    failures_.back().failure.nothing = true;
+}
+
+void CallLog::SetResultType(std::size_t index, VARTYPE type) noexcept {
+    if (index < calls_.size()) calls_[index].result_type = type;
+}
+
 bool CallLog::TakeFailure(std::wstring_view object, std::wstring_view member, Failure* out) {
     if (quiet_ > 0) return false;
     bool fail = false;

@@ -36,6 +36,7 @@ struct LoggedCall {
     DISPID dispid = DISPID_UNKNOWN;
     std::vector<LoggedArg> args;  // in their natural (declaration) order
     HRESULT result = S_OK;
+    VARTYPE result_type = VT_EMPTY;  // the type of the value a get or call gave back
     // "Range.Value put(VT_R8 1.5)", "Application.Run call(VT_BSTR \"X\", missing)"
     std::wstring ToString() const;
 };
@@ -58,6 +59,7 @@ public:
     // Recording, for the stand-in's objects. Returns the index of the entry.
     std::size_t Record(LoggedCall call);
     void SetResult(std::size_t index, HRESULT result) noexcept;
+    void SetResultType(std::size_t index, VARTYPE type) noexcept;
 
     // Failure injection: the nth call (1-based, counted from now) of the
     // member, on any object or on the object kind given, fails with hr, and
@@ -67,6 +69,10 @@ public:
     // it, Invoke (or the OLE method) returns hr itself. Lookups never fail.
     void FailCall(std::wstring member, int nth, HRESULT hr, std::wstring description = {},
                   std::wstring object = {}, bool as_exception = true, int times = 1);
+    // The nth call of the member (a get that returns an object) gives
+    // Nothing: S_OK with a null VT_DISPATCH, as Excel's properties do where
+    // there is no object.
+    void ReturnNothing(std::wstring member, int nth, std::wstring object = {});
     void ClearFailures() noexcept {
         failures_.clear();
         answers_.clear();
@@ -80,6 +86,7 @@ public:
         HRESULT hr = S_OK;
         std::wstring description;
         bool as_exception = true;
+        bool nothing = false;  // answer Nothing instead of failing
     };
     // Counts a call of (object, member) against the failures; true when this
     // call must fail, with the failure in *out.

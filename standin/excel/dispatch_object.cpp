@@ -129,6 +129,35 @@ platform::ComModule& StandinModule() noexcept {
     return module;
 }
 
+namespace {
+
+std::vector<const DispatchObject*>& Live() {
+    static std::vector<const DispatchObject*> live;
+    return live;
+}
+
+}  // namespace
+
+DispatchObject::DispatchObject(const wchar_t* kind) noexcept : RefCounted(StandinModule()), kind_(kind) {
+    try {
+        Live().push_back(this);
+    } catch (...) {
+        // Accounting only: an object missing from it is still a working object.
+    }
+}
+
+DispatchObject::~DispatchObject() {
+    auto& live = Live();
+    for (auto it = live.begin(); it != live.end(); ++it) {
+        if (*it == this) {
+            live.erase(it);
+            break;
+        }
+    }
+}
+
+std::vector<const DispatchObject*> LiveDispatchObjects() { return Live(); }
+
 DispatchObject* DispatchObject::From(IDispatch* object) noexcept {
     if (!object) return nullptr;
     void* found = nullptr;
@@ -240,6 +269,15 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
 
         CallLog::Failure injected;
         if (log->TakeFailure(kind_, info.name, &injected)) {
+            if (injected.nothing) {
+                if (result && !put) {
+                    VariantInit(result);
+                    result->vt = VT_DISPATCH;
+                    result->pdispVal = nullptr;
+                }
+                log->SetResultType(log_index, VT_DISPATCH);
+                return finish(S_OK);
+            }
             if (!injected.as_exception) return finish(injected.hr);
             FillException(excep, injected.hr, injected.description);
             return finish(DISP_E_EXCEPTION);
@@ -250,6 +288,7 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
         Call call(flags, p);
         platform::Variant value = RunMember(index, call);
         if (answered) value = std::move(answer);
+        log->SetResultType(log_index, value.vt);
         if (result && !put) {
             *result = value;
             VariantInit(&value);

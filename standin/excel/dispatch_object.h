@@ -110,8 +110,12 @@ platform::ComModule& StandinModule() noexcept;
 class DispatchObject : protected platform::RefCounted, public IDispatch {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
-    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return refs_ = AddRefImpl(); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = ReleaseImpl();
+        if (left != 0) refs_ = left;  // at 0 the object is gone
+        return left;
+    }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
@@ -119,11 +123,15 @@ public:
                                      EXCEPINFO* excep, UINT* arg_err) override;
 
     const wchar_t* kind() const noexcept { return kind_; }
+    // The references others hold on the object (the stand-in keeps none on
+    // its own objects).
+    ULONG references() const noexcept { return refs_; }
     // The stand-in object behind an IDispatch, or null when it is not one of ours.
     static DispatchObject* From(IDispatch* object) noexcept;
 
 protected:
-    explicit DispatchObject(const wchar_t* kind) noexcept : RefCounted(StandinModule()), kind_(kind) {}
+    explicit DispatchObject(const wchar_t* kind) noexcept;
+    ~DispatchObject() override;
 
     struct MemberInfo {
         const wchar_t* name;
@@ -139,7 +147,11 @@ protected:
 
 private:
     const wchar_t* kind_;
+    ULONG refs_ = 0;
 };
+
+// Every live automation object of the stand-in, oldest first.
+std::vector<const DispatchObject*> LiveDispatchObjects();
 
 // The member table of T is T::Members(), a span of Member<T>.
 template <class T>

@@ -209,4 +209,10 @@ bool UserClosesObject(WorkbookModel& book) {
 
 long LiveObjects() { return StandinModule().LockCount(); }
 
+std::vector<HeldObject> HeldObjects() {
+    std::vector<HeldObject> held;
+    for (const DispatchObject* object : LiveDispatchObjects()) held.push_back({object->kind(), object->references()});
+    return held;
+}
+
 }  // namespace excel_standin

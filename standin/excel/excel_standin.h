@@ -124,4 +124,14 @@ HRESULT UserSavesObject(WorkbookModel& book);
 // The stand-in's COM objects alive now (class objects included).
 long LiveObjects();
 
+// Reference accounting: every live automation object of the stand-in with
+// the references held on it. The stand-in keeps none on its own objects, so
+// these are the client's (the DLL's, the test's) and COM's (a running-object
+// registration, say).
+struct HeldObject {
+    std::wstring kind;  // Application, Workbook, Range, ...
+    ULONG references = 0;
+};
+std::vector<HeldObject> HeldObjects();
+
 }  // namespace excel_standin

@@ -108,7 +108,14 @@ void QuitApplication(ApplicationModel& app) {
     app.active_workbook = nullptr;
     if (app.stuck) return;
     const auto it = Processes().find(&app);
-    if (it == Processes().end()) return;
+    if (it == Processes().end()) {
+        // Excel in a process of its own (excel_server.exe) owns its window.
+        HWND own = reinterpret_cast<HWND>(static_cast<INT_PTR>(app.hwnd));
+        DWORD pid = 0;
+        if (own && IsWindow(own) && GetWindowThreadProcessId(own, &pid) && pid == GetCurrentProcessId())
+            DestroyWindow(own);
+        return;
+    }
     // Excel goes away: its window closes and its process ends before Quit returns.
     PostMessageW(reinterpret_cast<HWND>(static_cast<INT_PTR>(app.hwnd)), WM_CLOSE, 0, 0);
     WaitForSingleObject(it->second.process, kHelperWaitMs);

@@ -95,4 +95,27 @@ LONG Unregister() {
     return ERROR_SUCCESS;
 }
 
+LONG RegisterLocalServer(const std::wstring& server_exe, const std::wstring& handler_dll) {
+    const std::wstring application = L"CLSID\\" + GuidText(CLSID_ExcelApplication);
+    const std::wstring sheet = L"CLSID\\" + GuidText(CLSID_ExcelWorksheet);
+    const std::wstring command = L"\"" + server_exe + L"\"";
+    for (const Entry& entry : {Entry{application + L"\\LocalServer32", command}, Entry{sheet + L"\\LocalServer32", command},
+                               Entry{sheet + L"\\InprocHandler32", handler_dll}}) {
+        const LONG result = SetDefault(entry.key, entry.value);
+        if (result != ERROR_SUCCESS) return result;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG UnregisterLocalServer() {
+    const std::wstring application = L"CLSID\\" + GuidText(CLSID_ExcelApplication);
+    const std::wstring sheet = L"CLSID\\" + GuidText(CLSID_ExcelWorksheet);
+    for (const std::wstring& key :
+         {application + L"\\LocalServer32", sheet + L"\\LocalServer32", sheet + L"\\InprocHandler32"}) {
+        const LONG result = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) return result;
+    }
+    return ERROR_SUCCESS;
+}
+
 }  // namespace excel_standin

@@ -1,10 +1,12 @@
 // The stand-in's registration in the Wine prefix, under HKEY_CLASSES_ROOT:
 // the ProgIDs "Excel.Application" and "Excel.Sheet" with their class ids,
 // the version keys, and Excel.Application\CurVer. No server path is
-// registered: the class objects are served by the test process itself
-// (excel_standin::Server).
+// registered unless asked for: by default the class objects are served by
+// the test process itself (excel_standin::Server).
 #pragma once
 #include "platform/win.h"
+
+#include <string>
 
 namespace excel_standin {
 
@@ -28,5 +30,12 @@ LONG Register(const wchar_t* cur_ver = kFlavourCurVer);
 LONG SetCurVer(const wchar_t* cur_ver);
 // Removes every key Register writes.
 LONG Unregister();
+
+// Excel in a process of its own, as Excel registers itself: both classes
+// served by the executable under LocalServer32, "Excel.Sheet" with the
+// in-process handler beside it (InprocHandler32). Undone by
+// UnregisterLocalServer (Unregister removes it too).
+LONG RegisterLocalServer(const std::wstring& server_exe, const std::wstring& handler_dll);
+LONG UnregisterLocalServer();
 
 }  // namespace excel_standin

@@ -2,6 +2,7 @@
 // object and its event source.
 #include <memory>
 
+#include "object_handover.h"
 #include "ole_embedding.h"
 #include "objects.h"
 #include "standin_world.h"
@@ -23,7 +24,8 @@ public:
           app_(std::move(app)),
           book_(std::move(book)),
           ole_(*static_cast<IDispatch*>(this), app_, book_),
-          events_(*static_cast<IDispatch*>(this), book_) {
+          events_(*static_cast<IDispatch*>(this), book_),
+          handover_(*static_cast<IDispatch*>(this)) {
         book_->com_object = this;
     }
     ~Workbook() override {
@@ -35,6 +37,7 @@ public:
 protected:
     void* QueryMore(REFIID iid) noexcept override {
         if (void* found = ole_.Query(iid)) return found;
+        if (void* found = handover_.Query(iid)) return found;
         return events_.Query(iid);
     }
 
@@ -177,6 +180,7 @@ private:
     BookPtr book_;
     OleEmbedding ole_;
     WorkbookEventSource events_;
+    ObjectHandover handover_;
 };
 
 std::span<const Member<Workbook>> Workbook::Members() {

@@ -56,11 +56,14 @@ void* HostHeap::Alloc(std::size_t size) {
         return nullptr;
     }
     ++allocations;
-    return std::malloc(size);
+    void* block = std::malloc(size);
+    if (block) Live().insert(block);
+    return block;
 }
 
 void HostHeap::Free(void* block) {
     ++frees;
+    Live().erase(block);
     std::free(block);
 }
 

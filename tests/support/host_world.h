@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <set>
 #include <string>
 
 #include "hostapi/host_types.h"
@@ -47,6 +48,11 @@ struct HostHeap {
     static int frees;
     static std::size_t last_size;
     static bool fail_next;
+    // Blocks handed out and not yet freed.
+    static std::set<void*>& Live() {
+        static std::set<void*> live;
+        return live;
+    }
 };
 
 }  // namespace testing_host

@@ -1,0 +1,88 @@
+// The fault sweep: an entry is called once as it is (its representative
+// call), the Excel calls it makes are read from the stand-in's call log, and
+// then it is called once more for each of those calls with that one call
+// failing: with an HRESULT and Excel's EXCEPINFO, and, where the call gave
+// back an object, once more with Nothing (a null dispatch). Every run checks
+// the entry's result, its out-parameters, the reports (box and log line),
+// and the leak accounting.
+//
+// A table of rows, one per entry; a row for a new entry is one line:
+//   {"XL_set_cell_number", [&] { return sweep::Result(set_number(ctx(), 2, 1, 1.5)); }, sweep::Fails(0)},
+#pragma once
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "standin/excel/call_log.h"
+#include "support/leak_accounting.h"
+
+namespace sweep {
+
+enum class Report { Once, Silent, AtMostOnce };
+
+// What one call of an entry gave the host.
+struct Outcome {
+    long long result = 0;          // the return value (0 for an entry that returns nothing)
+    std::string outs;              // the out-parameters as text, "" when the entry has none
+    std::set<void*> handed;        // host blocks the entry handed over; the sweep frees them
+};
+Outcome Result(long long result, std::string outs = {}, std::set<void*> handed = {});
+
+// Result values that stand for a set of results.
+inline constexpr long long kAnyResult = -0x7fffffffffffff00LL;    // not checked
+inline constexpr long long kAnyNegative = -0x7fffffffffffff01LL;  // a failure code (< 0)
+
+// What a run with a failing Excel call must give.
+struct Expect {
+    long long result = 0;
+    const char* outs = nullptr;  // the out-parameters after the run; null: as they were before (see Row)
+    Report report = Report::Once;
+};
+inline Expect Fails(long long result, const char* outs = nullptr) { return {result, outs, Report::Once}; }
+inline Expect Silent(long long result, const char* outs = nullptr) { return {result, outs, Report::Silent}; }
+inline Expect AtMostOnce(long long result, const char* outs = nullptr) { return {result, outs, Report::AtMostOnce}; }
+
+struct Row {
+    const char* entry;
+    // Calls the entry with fresh out-parameters (set to values that are
+    // never results) and tells what it gave.
+    std::function<Outcome()> call;
+    Expect on_failure;
+    // Out-parameters untouched, as `call` sets them up; the default
+    // expectation of `outs` when on_failure.outs is null.
+    const char* untouched_outs = "";
+    // Excel calls whose failure the entry answers otherwise: "Object.Member",
+    // or "Object.Member#n" for its nth call in the entry.
+    std::map<std::wstring, Expect> otherwise = {};
+    // Puts the fixture back (the model, the active sheet) before each run;
+    // its Excel calls, if any, are neither logged for the sweep nor failed.
+    std::function<void()> prepare = {};
+    // Undoes what the run left (closes a session a row started), before the
+    // leak accounting; quiet like prepare.
+    std::function<void()> cleanup = {};
+    // An entry that makes no Excel call: its run is checked once, nothing is failed.
+    bool calls_excel = true;
+};
+
+class FaultSweep {
+public:
+    // kept: what the session keeps (taken once it has started).
+    FaultSweep(excel_standin::CallLog& log, testing_host::Held kept) : log_(log), kept_(std::move(kept)) {}
+    // Sweeps every row; failures are reported through gtest with the row
+    // and the failing call.
+    void Run(const std::vector<Row>& rows);
+    int entries() const { return entries_; }
+    int failing_runs() const { return failing_runs_; }
+
+private:
+    void RunOne(const Row& row, const excel_standin::LoggedCall* failing, int nth, bool nothing);
+
+    excel_standin::CallLog& log_;
+    testing_host::Held kept_;
+    int entries_ = 0;
+    int failing_runs_ = 0;
+};
+
+}  // namespace sweep

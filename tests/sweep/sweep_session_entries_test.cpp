@@ -1,0 +1,271 @@
+// The fault sweep over the entries that work on an open session: one test
+// per interface, one row per entry (see fault_sweep.h).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "fault_sweep.h"
+#include "hostapi/host_records.h"
+#include "platform/dispatch_call.h"
+#include "standin/host/host_state.h"
+#include "support/open_session.h"
+
+using sweep::AtMostOnce;
+using sweep::Fails;
+using sweep::Result;
+using sweep::Row;
+using sweep::Silent;
+using Otherwise = std::map<std::wstring, sweep::Expect>;
+
+namespace {
+
+// Values an out-parameter never takes from the entries.
+constexpr int kUntouchedInt = -7;
+constexpr double kUntouchedNumber = -777.0;
+char kUntouchedText[] = "untouched";
+
+std::string Text(const char* text) {
+    if (text == kUntouchedText) return "untouched";
+    return text ? std::string("\"") + text + "\"" : "null";
+}
+std::string Number(double number) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%g", number);
+    return buffer;
+}
+std::set<void*> Handed(const char* text) {
+    if (!text || text == kUntouchedText) return {};
+    return {const_cast<char*>(text)};
+}
+
+class Sweep : public testing_host::OpenSession {
+protected:
+    void SetUp() override {
+        OpenSession::SetUp();
+        kept_ = testing_host::Held::Now();
+        // The fixture: a number, a text and an empty cell on the first sheet,
+        // B2 active.
+        Sheet(1).Set(2, 2, excel_standin::CellValue::Number(2.5));
+        Sheet(1).Set(3, 2, excel_standin::CellValue::Text(L"abc"));
+    }
+    void Run(const std::vector<Row>& rows) {
+        sweep::FaultSweep sweep(Log(), kept_);
+        sweep.Run(rows);
+        std::printf("[ sweep    ] %d entries, %d failing-call runs\n", sweep.entries(), sweep.failing_runs());
+        RecordProperty("entries", sweep.entries());
+        RecordProperty("failing_runs", sweep.failing_runs());
+    }
+    XLContext* ctx() const { return ctx_; }
+    template <class F>
+    F At(int itf, int slot) const {
+        return Entry<F>(itf, slot);
+    }
+    // Sheet 1 active again, as a run may leave another one active.
+    void ActivateFirstSheet() { Book().active_sheet = Book().sheets.front(); }
+
+    testing_host::Held kept_;
+};
+
+TEST_F(Sweep, CellValueEntries) {
+    using SetNumber = int (*)(XLContext*, int, int, double);
+    using PutNumber = void (*)(XLContext*, int, int, double);
+    using SetText = int (*)(XLContext*, int, int, const char*);
+    using PutString = void (*)(XLContext*, int, int, const char*);
+    using AskValue = XL_cell_type (*)(XLContext*, int, int, double*, char**);
+    using AskText = XL_cell_type (*)(XLContext*, int, int, char**);
+    using AskNumber = XL_cell_type (*)(XLContext*, int, int, double*);
+    using AskSheetValue = XL_cell_type (*)(XLContext*, int, int, int, double*, char**);
+    using AskActive = int (*)(XLContext*, int*, int*, int*);
+    using AskCurrent = void (*)(XLContext*, int*, int*);
+    using SetActive = void (*)(XLContext*, int, int, int);
+    using TextExtent = int (*)(XLContext*, int, int, int, int*, int*);
+
+    const auto ask_value = [this](int row, int col) {
+        double number = kUntouchedNumber;
+        char* text = kUntouchedText;
+        const auto code = At<AskValue>(7, 8)(ctx(), row, col, &number, &text);
+        return Result(code, Number(number) + " " + Text(text), Handed(text));
+    };
+    const auto ask_sheet_value = [this](int row, int col) {
+        double number = kUntouchedNumber;
+        char* text = kUntouchedText;
+        const auto code = At<AskSheetValue>(7, 14)(ctx(), row, col, 1, &number, &text);
+        return Result(code, Number(number) + " " + Text(text), Handed(text));
+    };
+    const auto ask_text = [this](int row, int col) {
+        char* text = kUntouchedText;
+        const auto code = At<AskText>(7, 10)(ctx(), row, col, &text);
+        return Result(code, Text(text), Handed(text));
+    };
+    const auto ask_number = [this](int row, int col) {
+        double number = kUntouchedNumber;
+        const auto code = At<AskNumber>(7, 11)(ctx(), row, col, &number);
+        return Result(code, Number(number));
+    };
+    const auto ints = [](std::initializer_list<int> values) {
+        std::string text;
+        for (int v : values) text += (text.empty() ? "" : " ") + std::to_string(v);
+        return text;
+    };
+
+    Run({
+        {"XL_set_cell_text", [&] { return Result(At<SetText>(7, 4)(ctx(), 4, 1, "007")); }, Fails(0)},
+        {"XL_set_cell_number", [&] { return Result(At<SetNumber>(7, 5)(ctx(), 4, 1, 1.5)); }, Fails(0)},
+        {"XL_put_cell_string", [&] { At<PutString>(7, 6)(ctx(), 4, 1, "x"); return Result(0); }, Fails(0)},
+        {"XL_put_cell_number", [&] { At<PutNumber>(7, 7)(ctx(), 4, 1, 3.0); return Result(0); }, Fails(0)},
+        {"XL_ask_cell_value (number)", [&] { return ask_value(2, 1); }, Fails(3), "-777 untouched"},
+        {"XL_ask_cell_value (text)", [&] { return ask_value(3, 1); }, Fails(3), "-777 untouched"},
+        {"XL_ask_cell_text", [&] { return ask_text(2, 1); }, Fails(3), "untouched"},
+        {"XL_ask_cell_number", [&] { return ask_number(2, 1); }, Fails(3), "-777"},
+        {"XL_ask_sheet_cell_value", [&] { return ask_sheet_value(2, 1); }, Fails(3), "-777 untouched"},
+        {"XL_ask_active_cell",
+         [&] {
+             int sheet = kUntouchedInt, row = kUntouchedInt, col = kUntouchedInt;
+             const int code = At<AskActive>(7, 2)(ctx(), &sheet, &row, &col);
+             return Result(code, ints({sheet, row, col}));
+         },
+         Fails(0), "-7 -7 -7",
+         // Sheet, row and column are written as they are read; a failure keeps what was written.
+         {{L"Range.Row", Fails(0, "1 -7 -7")},
+          {L"Application.ActiveCell#2", Fails(0, "1 1 -7")},
+          {L"Worksheet.Application#2", Fails(0, "1 1 -7")},
+          {L"Range.Column", Fails(0, "1 1 -7")}}},
+        {"XL_ask_current_cell",
+         [&] {
+             int row = kUntouchedInt, col = kUntouchedInt;
+             At<AskCurrent>(7, 13)(ctx(), &row, &col);
+             return Result(0, ints({row, col}));
+         },
+         Fails(0), "-7 -7",
+         {{L"Application.ActiveCell#2", Fails(0, "1 -7")},
+          {L"Worksheet.Application#2", Fails(0, "1 -7")},
+          {L"Range.Column", Fails(0, "1 -7")}}},
+        {"XL_set_active_cell", [&] { At<SetActive>(7, 12)(ctx(), 3, 2, 1); return Result(0); }, Fails(0)},
+        {"XL_ask_cell_text_extent",
+         [&] {
+             int width = kUntouchedInt, height = kUntouchedInt;
+             const int code = At<TextExtent>(7, 19)(ctx(), 3, 1, 1, &width, &height);
+             return Result(code, code == 1 ? "measured" : ints({width, height}));
+         },
+         Fails(0), "-7 -7"},
+    });
+}
+
+TEST_F(Sweep, DisplayAndAddressEntries) {
+    using SetText = void (*)(XLContext*, const char*);
+    using Iconify = void (*)(XLContext*, char);
+    using UserLock = void (*)(XLContext*, char);
+    using Show = void (*)(XLContext*);
+    using Evaluate = int (*)(XLContext*, const char*, int, double*, char*);
+    using AreaAddress = char* (*)(XLContext*, const SPRD_area_t*);
+    using SheetAreaAddress = char* (*)(XLContext*, const SPRD_area_t*, int);
+    using RangeExtent = int (*)(XLContext*, const char*, SPRD_area_t*);
+    using CellPosition = int (*)(XLContext*, const char*, int*, int*);
+    using ColumnLetters = char* (*)(XLContext*, int);
+    using ColumnIndex = int (*)(XLContext*, const char*);
+
+    const SPRD_area_t area{2, 3, 1, 2, 0};
+    const auto address = [](char* text) { return Result(text != nullptr, text ? text : "null", Handed(text)); };
+
+    Run({
+        {"XL_set_title", [&] { At<SetText>(1, 0)(ctx(), "Part 1"); return Result(0); }, Fails(0)},
+        {"XL_set_status", [&] { At<SetText>(1, 1)(ctx(), "Working"); return Result(0); }, Fails(0)},
+        {"XL_iconify", [&] { At<Iconify>(1, 5)(ctx(), 1); return Result(0); }, Fails(0)},
+        {"XL_show_spreadsheet", [&] { At<Show>(1, 8)(ctx()); return Result(0); }, Fails(0)},
+        {"XL_set_user_lock", [&] { At<UserLock>(1, 10)(ctx(), 1); return Result(0); }, Fails(0)},
+        {"XL_evaluate",
+         [&] {
+             double value = kUntouchedNumber;
+             char text[64] = "untouched";
+             const int code = At<Evaluate>(1, 12)(ctx(), "1+2", 0, &value, text);
+             return Result(code, Number(value) + " " + text);
+         },
+         // Silent: the host gets the kind of result reached so far.
+         Silent(3), "-777 untouched"},
+        {"XL_ask_column_letters", [&] { return address(At<ColumnLetters>(1, 13)(ctx(), 27)); }, Fails(0, "null")},
+        {"XL_ask_column_index", [&] { return Result(At<ColumnIndex>(1, 14)(ctx(), "AB")); }, Fails(0)},
+        {"XL_ask_area_address", [&] { return address(At<AreaAddress>(1, 15)(ctx(), &area)); }, Fails(0, "null")},
+        {"XL_ask_sheet_area_address", [&] { return address(At<SheetAreaAddress>(1, 16)(ctx(), &area, 2)); },
+         Fails(0, "null"), "",
+         // Going back to the sheet that was active: the address is the host's already.
+         Otherwise{{L"Worksheet.Activate#2", Fails(1, "Sheet2!$B$2:$C$3")}},
+         [&] { ActivateFirstSheet(); }},
+        {"XL_ask_range_extent",
+         [&] {
+             SPRD_area_t out{7, 7, 7, 7, 7};
+             const int code = At<RangeExtent>(1, 17)(ctx(), "B2:C3", &out);
+             return Result(code, std::to_string(out.row1) + " " + std::to_string(out.row2) + " " +
+                                     std::to_string(out.col1) + " " + std::to_string(out.col2));
+         },
+         Fails(0), "7 7 7 7"},
+        {"XL_ask_cell_position",
+         [&] {
+             int row = kUntouchedInt, col = kUntouchedInt;
+             const int code = At<CellPosition>(1, 18)(ctx(), "C4", &row, &col);
+             return Result(code, std::to_string(row) + " " + std::to_string(col));
+         },
+         Fails(0), "-7 -7", Otherwise{{L"Range.Column", Fails(0, "4 -7")}}},
+    });
+}
+
+// The methods of the DLL's COM objects that Excel calls: the workbook event
+// sink (fired as Excel fires it), the client site (the user hiding and
+// saving the workbook) and the worksheet-function object (called by the
+// add-in). What such a method returns after a failure is the
+// implementer's; it must report at most once and leave the process alive.
+TEST_F(Sweep, ComObjectMethods) {
+    using excel_standin::FireActivate;
+    using excel_standin::FireBeforeClose;
+    using excel_standin::FireDeactivate;
+    auto& host = hoststub::State();
+    host.components = {{"bolt", 2}, {"nut", 3}};
+    host.attributes = {{"MATERIAL", "steel"}};
+    host.name_entries = {{"p1", "point", "", ""}};
+    host.curve_points = {std::array<double, 13>{0.5}};
+    host.mass_properties[0] = 4.0;
+
+    // A method of the worksheet-function object that the add-in holds.
+    const auto function = [this](const wchar_t* name, auto... args) {
+        IDispatch* functions = World().excel.Addin().function_interface.get();
+        if (!functions) return Result(-1);
+        try {
+            platform::Call(functions, platform::IdOfName(functions, name), args...);
+            return Result(1);
+        } catch (const platform::ComError& error) {
+            return Result(error.Error());
+        }
+    };
+    const auto hr = [](HRESULT result) { return Result(SUCCEEDED(result) ? 0 : 1); };
+
+    Run({
+        {"WorkbookEvents.Activate", [&] { return hr(FireActivate(Book())); }, AtMostOnce(sweep::kAnyResult)},
+        {"WorkbookEvents.Deactivate", [&] { return hr(FireDeactivate(Book())); }, AtMostOnce(sweep::kAnyResult)},
+        {"WorkbookEvents.BeforeClose",
+         [&] {
+             const auto outcome = FireBeforeClose(Book());
+             return Result(SUCCEEDED(outcome.hr) ? 0 : 1, outcome.cancel ? "cancel" : "");
+         },
+         AtMostOnce(sweep::kAnyResult), "", {}, {}, {}, false},
+        {"IOleClientSite.SaveObject", [&] { return hr(excel_standin::UserSavesObject(Book())); },
+         AtMostOnce(sweep::kAnyResult)},
+        {"IXLQVFunctions.GetPartUnits", [&] { return function(L"GetPartUnits"); }, Silent(1), "", {}, {}, {}, false},
+        {"IXLQVFunctions.GetExpression", [&] { return function(L"GetExpression", L"p1"); }, Silent(1), "", {}, {}, {},
+         false},
+        {"IXLQVFunctions.GetComponents", [&] { return function(L"GetComponents", 0L, 1L); }, Silent(1), "", {}, {}, {},
+         false},
+        {"IXLQVFunctions.GetAllAttributes", [&] { return function(L"GetAllAttributes", L"p1"); }, Silent(1), "", {}, {},
+         {}, false},
+        {"IXLQVFunctions.GetNames", [&] { return function(L"GetNames"); }, Silent(1), "", {}, {}, {}, false},
+        {"IXLQVFunctions.EvaluateCurve", [&] { return function(L"EvaluateCurve", L"c1", 0L, 0.0, 1.0, 1L); }, Silent(1),
+         "", {}, {}, {}, false},
+        {"IXLQVFunctions.EvaluateSurface",
+         [&] { return function(L"EvaluateSurface", L"s1", 0L, 0.0, 1.0, 2L, 0.0, 1.0, 2L); }, Silent(1), "", {}, {}, {},
+         false},
+        {"IXLQVFunctions.GetMassProperties", [&] { return function(L"GetMassProperties", L"b1", 0L, 1L); }, Silent(1),
+         "", {}, {}, {}, false},
+    });
+}
+
+}  // namespace
