@@ -1,4 +1,6 @@
 // Names: a workbook's defined names, and each Name.
+#include <cwctype>
+
 #include "a1_address.h"
 #include "objects.h"
 
@@ -8,6 +10,20 @@ namespace {
 using platform::Variant;
 
 Variant TextVariant(const std::wstring& text) { return Variant(platform::Bstr(std::wstring_view(text))); }
+
+// A sheet name as a reference names it: in apostrophes when it holds more
+// than letters, digits and underscores, an apostrophe inside doubled.
+std::wstring SheetQualifier(const std::wstring& name) {
+    bool plain = !name.empty() && !std::iswdigit(name[0]);
+    for (wchar_t c : name) plain = plain && (std::iswalnum(c) || c == L'_');
+    if (plain) return name;
+    std::wstring quoted = L"'";
+    for (wchar_t c : name) {
+        quoted += c;
+        if (c == L'\'') quoted += L'\'';
+    }
+    return quoted + L"'";
+}
 
 class Name final : public Automation<Name> {
 public:
@@ -108,11 +124,14 @@ private:
         if (name.empty() || name.find_first_of(L" !:,") != std::wstring::npos || ParseReference(name)) {
             RaiseExcelError(L"The name that you entered is not valid.");
         }
-        std::wstring refers_to = call.Text(1, L"");
+        // RefersTo: a Range object, or a formula text.
+        std::wstring refers_to;
         if (call.has(1) && call.at(1).vt == VT_DISPATCH) {
             auto range = RangeOf(call.Object(1).get());
             if (!range) RaiseExcelError();
-            refers_to = L"=" + range->sheet->name + L"!" + AreaAddress(range->areas.front(), true, true);
+            refers_to = L"=" + SheetQualifier(range->sheet->name) + L"!" + AreaAddress(range->areas.front(), true, true);
+        } else {
+            refers_to = call.Text(1, L"");
         }
         const bool visible = call.Bool(2, true);
         std::erase_if(book_->names, [&](const NameModel& n) { return SameName(n.name, name); });

@@ -127,3 +127,17 @@ TEST(StandinSheetLayout, CalculateEvaluatesTheFormulasOfTheRange) {
     Call(w.Range(L"B1").get(), 0x117);
     EXPECT_EQ(w.sheet1.Find(1, 2)->value, CellValue::Number(6));
 }
+
+TEST(StandinSheetLayout, FromVersion12TheGridReachesXFD1048576) {
+    World w;
+    w.excel.Excel().version = L"12.0";
+    Dispatch first = w.Line(0xf1, 1);
+    EXPECT_EQ(Get(first.get(), 0xec, false, false).as_bstr().ToAnsi(), "A:A");
+    Dispatch last = w.Line(0xf1, 16384);
+    EXPECT_EQ(Get(last.get(), 0xec, false, false).as_bstr().ToAnsi(), "XFD:XFD");
+    Dispatch cell = w.Range(L"XFD1048576");
+    EXPECT_EQ(Get(cell.get(), 0x101).as_long(), 1048576);
+    w.excel.Excel().version = L"11.0";
+    EXPECT_EQ(ErrorOf([&] { w.Line(0xf1, 257); }), 0x800A03ECu);
+    EXPECT_EQ(ErrorOf([&] { w.Range(L"A65537"); }), 0x800A03ECu);
+}

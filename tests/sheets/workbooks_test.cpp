@@ -111,7 +111,7 @@ TEST_F(Workbooks, NamesAreDefinedForAreasAndWholeColumns) {
     Entry<DefineName>(4, 3)(ctx_, &columns, "Columns");
     const SPRD_area3d_t on_data{3, 4, 2, 2, 2, 2, 0x1E};
     Entry<DefineName3d>(4, 4)(ctx_, &on_data, "OnData");
-    ASSERT_EQ(Book().names.size(), 3u);
+    ASSERT_EQ(Book().names.size(), 3u) << HostLog() << testing::PrintToString(Calls());
     EXPECT_EQ(Book().names[0].refers_to, L"=Sheet1!$A$1:$B$2");
     EXPECT_EQ(Book().names[1].refers_to, L"=Sheet1!$B:$C");
     EXPECT_EQ(Book().names[2].refers_to, L"=Data!$C$3:$C$4");

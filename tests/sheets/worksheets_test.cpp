@@ -245,7 +245,8 @@ TEST_F(Worksheets, TheDestinationAddressHoldsTheLastCellOfTheLargestGrid) {
     // From Excel 12.0 on, XFD1048576 is a cell: its address is 21 characters long.
     excel_standin::World().application->version = L"12.0";
     ActiveSheet().Set(1, 1, CellValue::Number(7));
-    EXPECT_EQ(Entry<CopyRange>(5, 15)(ctx_, Area(1, 1, 0, 0), 1048576, 16383), 1) << HostLog();
+    EXPECT_EQ(Entry<CopyRange>(5, 15)(ctx_, Area(1, 1, 0, 0), 1048576, 16383), 1)
+        << HostLog() << testing::PrintToString(Calls());
     EXPECT_EQ(ActiveSheet().ValueAt(1048576, 16384), CellValue::Number(7));
     std::vector<std::wstring> ranges;
     for (const auto& call : Log().Of(L"Range", L"Worksheet")) ranges.push_back(call.ToString());
