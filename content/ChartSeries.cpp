@@ -72,6 +72,7 @@ void PutValues(XLContext* ctx, IDispatch* collection, int series, const char* va
     const Dispatch range =
         XL__get_object(application.get(), xl::kRange, platform::Bstr::FromAnsi(values), Variant::Missing());
 #ifdef SHEETLNK_LEGACY
+    (void)series;  // the legacy build adds a series whatever the index
     XL__add_series(collection, range.get());
 #else
     if (SeriesCount(collection) < series) XL__add_series(collection, range.get());

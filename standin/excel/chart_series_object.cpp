@@ -62,7 +62,18 @@ std::wstring CellText(const BookPtr& book, const std::wstring& reference) {
     return ToText(value.ToVariant());
 }
 
-class Series;
+// The series a Series, Border or Interior object names, with its chart and
+// its 1-based place; gone once deleted.
+ChartSeriesModel& FindSeries(const ChartPart& part, long id, ChartModel** chart, long* order) {
+    ChartModel& c = part.chart();
+    if (chart) *chart = &c;
+    for (std::size_t i = 0; i < c.series.size(); ++i) {
+        if (c.series[i].id != id) continue;
+        if (order) *order = static_cast<long>(i + 1);
+        return c.series[i];
+    }
+    RaiseExcelError(L"Object has been deleted.");
+}
 
 // Border and Interior of a series: found anew by the series' id on each call.
 class SeriesFormat final : public Automation<SeriesFormat> {
@@ -71,14 +82,7 @@ public:
     static std::span<const Member<SeriesFormat>> Members();
 
 private:
-    ChartSeriesModel& Model(ChartModel** chart = nullptr) const {
-        ChartModel& c = p_.chart();
-        if (chart) *chart = &c;
-        for (ChartSeriesModel& s : c.series) {
-            if (s.id == id_) return s;
-        }
-        RaiseExcelError(L"Object has been deleted.");
-    }
+    ChartSeriesModel& Model(ChartModel** chart = nullptr) const { return FindSeries(p_, id_, chart, nullptr); }
     bool IsBorder() const { return std::wstring_view(kind()) == L"Border"; }
     [[noreturn]] void Refuse(const wchar_t* member) const {
         RaiseExcelError(std::wstring(L"Unable to set the ") + member + L" property of the " + kind() + L" class");
@@ -155,14 +159,7 @@ public:
 private:
     // The series and its 1-based place in the collection.
     ChartSeriesModel& Model(ChartModel** chart = nullptr, long* order = nullptr) const {
-        ChartModel& c = p_.chart();
-        if (chart) *chart = &c;
-        for (std::size_t i = 0; i < c.series.size(); ++i) {
-            if (c.series[i].id != id_) continue;
-            if (order) *order = static_cast<long>(i + 1);
-            return c.series[i];
-        }
-        RaiseExcelError(L"Object has been deleted.");
+        return FindSeries(p_, id_, chart, order);
     }
     Variant Application(Call&) { return ObjectVariant(ApplicationObject(p_.app)); }
     Variant Name(Call& call) {

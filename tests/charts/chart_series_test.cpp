@@ -104,6 +104,8 @@ TEST_F(ChartSeries, TheDeleteBitEndsTheEntryWhetherASeriesWentOrNot) {
     EXPECT_EQ(chart_->series[0].name, L"Deflection");
     EXPECT_EQ(chart_->series.size(), 1u);
     EXPECT_EQ(rec.marker, 1);
+    EXPECT_EQ(TakeSmText(rec.values), "$C$2:$C$10");
+    EXPECT_EQ(TakeSmText(rec.x_values), "$B$2:$B$10");
     ExpectNoSmBlockLeft();
 }
 

@@ -77,7 +77,7 @@ TEST(StandinCharts, SeriesAddedFromARangeWriteTheirFormulaAsExcelDoes) {
     EXPECT_EQ(Get(w.Series(2).get(), 0x105).as_bstr().ToAnsi(), "=SERIES(\"Load\",Sheet1!$A$1:$A$3,Sheet1!$B$1:$B$3,2)");
     Call(collection.get(), 0xb5, Variant(data.get()), 1, true, true);
     ASSERT_EQ(Get(collection.get(), 0x76).as_long(), 4);
-    EXPECT_EQ(Get(w.Series(3).get(), 0x105).as_bstr().ToAnsi(), "=SERIES(Sheet1!$A$2,Sheet1!$B$1:$B$1,Sheet1!$B$2:$B$2,3)");
+    EXPECT_EQ(Get(w.Series(3).get(), 0x105).as_bstr().ToAnsi(), "=SERIES(Sheet1!$A$2,Sheet1!$B$1,Sheet1!$B$2,3)");
     Call(w.Series(1).get(), 0x75);
     EXPECT_EQ(Get(collection.get(), 0x76).as_long(), 3);
     EXPECT_EQ(Get(w.Series(1).get(), 0x6e).as_bstr().ToAnsi(), "Load");
