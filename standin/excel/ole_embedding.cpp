@@ -122,12 +122,6 @@ HRESULT OleEmbedding::Close(DWORD save_option) {
         UserClosesObject();
         book_->closed = true;
         if (app_->active_workbook == book_) app_->active_workbook = nullptr;
-        // Back in the loaded state the object lets go of its container's
-        // site and advise sinks, so that neither side keeps the other.
-        if (SUCCEEDED(hr)) {
-            site_.reset();
-            advise_holder_.reset();
-        }
         return FAILED(hr) ? OLE_E_PROMPTSAVECANCELLED : S_OK;
     });
 }
