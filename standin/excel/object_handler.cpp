@@ -44,7 +44,12 @@ public:
         const HRESULT hr = inner_->QueryInterface(iid, out);
         if (SUCCEEDED(hr) || hr != E_NOINTERFACE) return hr;
         IUnknown* server = Server();
-        return server ? server->QueryInterface(iid, out) : hr;
+        if (!server) return hr;
+        const HRESULT found = server->QueryInterface(iid, out);
+        // Not kept: the handler must not hold the server once the caller lets go.
+        server->Release();
+        server_ = nullptr;
+        return found;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override {

@@ -7,6 +7,9 @@ namespace excel_standin {
 
 void* WorkbookEventSource::Query(REFIID iid) noexcept {
     if (IsEqualIID(iid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
+    // The connection point shares the workbook's identity; COM asks for it by
+    // its IID when it hands the point to another process.
+    if (IsEqualIID(iid, IID_IConnectionPoint)) return static_cast<IConnectionPoint*>(this);
     return nullptr;
 }
 

@@ -75,6 +75,8 @@ void SessionWorld::Close(int port) {
     if (XLContext* ctx = Context(port)) dll.Entry<ContextEntry>(0, 3)(ctx);
 }
 
+void SessionWorld::Forget(int port) { OpenPorts().erase(port); }
+
 std::string SessionWorld::PartPath(const char* name) const {
     return platform::WideToAnsi(folder_) + "\\" + name;
 }

@@ -30,6 +30,8 @@ public:
     XLContext* Context(int port) const;
     // Closes a session through slot 0.3 and forgets it.
     void Close(int port);
+    // Forgets a session that the test closed through another entry.
+    void Forget(int port);
 
     // A path in a fresh folder of the test's own, for part files.
     std::string PartPath(const char* name) const;

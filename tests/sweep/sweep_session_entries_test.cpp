@@ -128,7 +128,9 @@ TEST_F(Sweep, CellValueEntries) {
          },
          Fails(0), "-7 -7 -7",
          // Sheet, row and column are written as they are read; a failure keeps what was written.
-         {{L"Range.Row", Fails(0, "1 -7 -7")},
+         {{L"Worksheet.Application#1", Fails(0, "1 -7 -7")},
+          {L"Application.ActiveCell#1", Fails(0, "1 -7 -7")},
+          {L"Range.Row", Fails(0, "1 -7 -7")},
           {L"Application.ActiveCell#2", Fails(0, "1 1 -7")},
           {L"Worksheet.Application#2", Fails(0, "1 1 -7")},
           {L"Range.Column", Fails(0, "1 1 -7")}}},
@@ -170,10 +172,13 @@ TEST_F(Sweep, DisplayAndAddressEntries) {
     const auto address = [](char* text) { return Result(text != nullptr, text ? text : "null", Handed(text)); };
 
     Run({
-        {"XL_set_title", [&] { At<SetText>(1, 0)(ctx(), "Part 1"); return Result(0); }, Fails(0)},
+        // The OLE verbs' and host names' results are not looked at.
+        {"XL_set_title", [&] { At<SetText>(1, 0)(ctx(), "Part 1"); return Result(0); }, Fails(0), "",
+         Otherwise{{L"IOleObject.SetHostNames", Silent(0)}}},
         {"XL_set_status", [&] { At<SetText>(1, 1)(ctx(), "Working"); return Result(0); }, Fails(0)},
         {"XL_iconify", [&] { At<Iconify>(1, 5)(ctx(), 1); return Result(0); }, Fails(0)},
-        {"XL_show_spreadsheet", [&] { At<Show>(1, 8)(ctx()); return Result(0); }, Fails(0)},
+        {"XL_show_spreadsheet", [&] { At<Show>(1, 8)(ctx()); return Result(0); }, Fails(0), "",
+         Otherwise{{L"IOleObject.DoVerb", Silent(0)}}},
         {"XL_set_user_lock", [&] { At<UserLock>(1, 10)(ctx(), 1); return Result(0); }, Fails(0)},
         {"XL_evaluate",
          [&] {
@@ -190,7 +195,7 @@ TEST_F(Sweep, DisplayAndAddressEntries) {
         {"XL_ask_sheet_area_address", [&] { return address(At<SheetAreaAddress>(1, 16)(ctx(), &area, 2)); },
          Fails(0, "null"), "",
          // Going back to the sheet that was active: the address is the host's already.
-         Otherwise{{L"Worksheet.Activate#2", Fails(1, "Sheet2!$B$2:$C$3")}},
+         Otherwise{{L"Worksheet.Activate#4", Fails(1, "'Sheet2'!B2:C3")}},
          [&] { ActivateFirstSheet(); }},
         {"XL_ask_range_extent",
          [&] {

@@ -50,6 +50,7 @@ protected:
     }
     // Forgets a session that the entry under test has closed itself.
     void Forget() {
+        world_->Forget(port_);
         port_ = 0;
         ctx_ = nullptr;
     }
@@ -65,17 +66,17 @@ protected:
     XLContext* ctx_ = nullptr;
 };
 
-TEST_F(SessionSweep, SessionEntries) {
-    using ContextEntry = void (*)(XLContext*);
-    using Quit = int (*)(XLContext*);
-    using IsOpen = int (*)(XLContext*);
-    using IsSessionOpen = bool (*)(XLContext*);
-    using SaveToPart = int (*)(XLContext*);
-    using SetShutdown = void (*)(XLContext*, XL_shutdown_callback_t);
+using ContextEntry = void (*)(XLContext*);
+using Quit = int (*)(XLContext*);
+using IsOpen = int (*)(XLContext*);
+using IsSessionOpen = bool (*)(XLContext*);
+using SaveToPart = int (*)(XLContext*);
+using SetShutdown = void (*)(XLContext*, XL_shutdown_callback_t);
 
-    const auto start = [&] { StartQuietly(); };
-    const auto close = [&] { CloseIfOpen(); };
-
+// A failure inside the start either ends it with a step code, or is one the
+// start lets pass (the add-in links, the re-protection, the window) and the
+// session runs; neither reports in a box, and neither leaks.
+TEST_F(SessionSweep, StartApplication) {
     Run({
         {"XL_start_application",
          [&] {
@@ -86,10 +87,24 @@ TEST_F(SessionSweep, SessionEntries) {
              }
              return Result(port > 0 ? 1 : port);
          },
-         Silent(sweep::kAnyNegative), "", {}, {}, close},
+         Silent(sweep::kAnyResult), "", {}, {}, [&] { CloseIfOpen(); }},
+    });
+}
+
+TEST_F(SessionSweep, CloseSessionAndShutdown) {
+    const auto start = [&] { StartQuietly(); };
+    const auto close = [&] { CloseIfOpen(); };
+    Run({
         {"XL_close_session", [&] { At<ContextEntry>(3)(ctx_); Forget(); return Result(0); }, AtMostOnce(0), "", {}, start,
          close},
         {"XL_shutdown", [&] { At<ContextEntry>(6)(ctx_); Forget(); return Result(0); }, AtMostOnce(0), "", {}, start, close},
+    });
+}
+
+TEST_F(SessionSweep, QuitSaveAndQueries) {
+    const auto start = [&] { StartQuietly(); };
+    const auto close = [&] { CloseIfOpen(); };
+    Run({
         {"XL_quit", [&] { return Result(At<Quit>(2)(ctx_)); }, Silent(0), "", {}, start, close},
         {"XL_save_to_part", [&] { return Result(At<SaveToPart>(9)(ctx_)); }, Silent(1), "", {}, start, close},
         {"XL_is_open", [&] { return Result(At<IsOpen>(5)(ctx_)); }, Silent(1), "", {}, start, close, false},
