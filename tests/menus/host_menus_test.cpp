@@ -329,6 +329,17 @@ TEST_F(HostMenus, EdgeCasesChangeNothingOrExactlyWhatTheyName) {
     Entry<DeleteMenuItemFn>(2, 11)(ctx_, 1, 1);
     ASSERT_EQ(AddItem(1, "next", 1, 1), 12);
     EXPECT_EQ(Item(1, 12).on_action, L"QVMenuCallback6");
+
+    // A popup's tag holds the whole label, however long.
+    const std::string long_label(300, 'L');
+    const int long_menu = Entry<AddMenuFn>(2, 3)(ctx_, long_label.c_str());
+    EXPECT_EQ(long_menu, BarCount());
+    EXPECT_EQ(Bar().controls.back()->caption, std::wstring(300, L'L'));
+#ifdef SHEETLNK_LEGACY
+    EXPECT_EQ(Bar().controls.back()->tag, L"");
+#else
+    EXPECT_EQ(Bar().controls.back()->tag, L"TMZ" + std::wstring(300, L'L'));
+#endif
     EXPECT_TRUE(Boxes().empty());
 }
 
