@@ -16,20 +16,15 @@
 #include "standin/excel/excel_standin.h"
 #include "standin/host/host_state.h"
 #include "support/message_boxes.h"
+#include "support/recorded_menu_callbacks.h"
 
+using testing_host::Fired;
+using testing_host::g_fired;
 using testing_host::MessageBoxesSeen;
+using testing_host::RecordingCallback;
 
 
 namespace {
-
-struct Fired {
-    std::int32_t data;
-    std::int32_t tag;
-    bool operator==(const Fired&) const = default;
-};
-std::vector<Fired> g_fired;
-
-void RecordingCallback(std::int32_t data, std::int32_t tag) { g_fired.push_back({data, tag}); }
 
 // A host callback that fails the way the host's code does.
 void FailingCallback(std::int32_t, std::int32_t) {

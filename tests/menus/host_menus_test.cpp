@@ -12,9 +12,13 @@
 
 #include "hostapi/host_types.h"
 #include "support/open_session.h"
+#include "support/recorded_menu_callbacks.h"
 
 using excel_standin::ControlModel;
+using testing_host::Fired;
+using testing_host::g_fired;
 using testing_host::OpenSession;
+using testing_host::RecordingCallback;
 
 namespace {
 
@@ -39,14 +43,6 @@ constexpr char kMenuTag[] = "SPRDMenu";
 #else
 constexpr char kMenuTag[] = ".\\\\SPRDMenu";
 #endif
-
-struct Fired {
-    std::int32_t data;
-    std::int32_t tag;
-    bool operator==(const Fired&) const = default;
-};
-std::vector<Fired> g_fired;
-void RecordingCallback(std::int32_t data, std::int32_t tag) { g_fired.push_back({data, tag}); }
 
 using Lines = std::vector<std::wstring>;
 
@@ -119,16 +115,6 @@ protected:
         return Entry<AttachBuiltinItemFn>(2, 6)(ctx_, menu_id, item_id, 0, label, 0, 0, RecordingCallback, data, tag);
     }
 
-    // The one box and log line of a caught COM error.
-    void ExpectOneReport(const std::wstring& box_text, const char* hresult) {
-        const auto boxes = Boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].caption, L"Excel automation error");
-        EXPECT_EQ(boxes[0].text, box_text);
-        EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error ") + hresult +
-                                                           " at " + kMenuTag + ":[0-9]+\n")))
-            << HostLog();
-    }
 };
 
 }  // namespace
@@ -329,38 +315,56 @@ TEST_F(HostMenus, EdgeCasesChangeNothingOrExactlyWhatTheyName) {
     Entry<DeleteMenuItemFn>(2, 11)(ctx_, 1, 1);
     ASSERT_EQ(AddItem(1, "next", 1, 1), 12);
     EXPECT_EQ(Item(1, 12).on_action, L"QVMenuCallback6");
+
+    // A popup's tag holds the whole label, however long.
+    const std::string long_label(300, 'L');
+    const int long_menu = Entry<AddMenuFn>(2, 3)(ctx_, long_label.c_str());
+    EXPECT_EQ(long_menu, BarCount());
+    EXPECT_EQ(Bar().controls.back()->caption, std::wstring(300, L'L'));
+#ifdef SHEETLNK_LEGACY
+    EXPECT_EQ(Bar().controls.back()->tag, L"");
+#else
+    EXPECT_EQ(Bar().controls.back()->tag, L"TMZ" + std::wstring(300, L'L'));
+#endif
     EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(HostMenus, FailuresAreReportedAndReturnZero) {
-    // A bar without its File popup: the lookup cannot tag it.
-    auto file = Bar().controls.front();
+    // A bar without its File popup and with a button, which is not a popup.
     Bar().controls.erase(Bar().controls.begin());
-#ifdef SHEETLNK_LEGACY
-    EXPECT_EQ(Entry<SetMenuLabelFn>(2, 0)(ctx_, 0, 0, "File"), 0);
-    EXPECT_EQ(Attach(0, 1, "Open", 1, 1), 0);
-    EXPECT_TRUE(Boxes().empty()) << "the legacy lookup gives none";
-#else
-    EXPECT_EQ(Entry<SetMenuLabelFn>(2, 0)(ctx_, 0, 0, "File"), 0);
-    ExpectOneReport(L"COM error code 80004003", "80004003");
-#endif
-    Bar().controls.insert(Bar().controls.begin(), file);
+    auto button = std::make_shared<ControlModel>();
+    button->caption = L"Go";
+    Bar().controls.push_back(button);
+    const int button_index = static_cast<int>(BarCount());
 
     struct Case {
         const char* name;
         std::function<int()> call;
-        const wchar_t* text;
-        const char* hresult;
+        const wchar_t* text;  // the box; null: no box
+        const char* hresult;  // the log line; null: none
     };
     const Case cases[] = {
+#ifdef SHEETLNK_LEGACY
+        {"label of a built-in popup not on the bar", [&] { return Entry<SetMenuLabelFn>(2, 0)(ctx_, 0, 0, "File"); },
+         nullptr, nullptr},
+        {"attach in a built-in popup not on the bar", [&] { return Attach(0, 1, "Open", 1, 1); }, nullptr, nullptr},
+#else
+        // The lookup cannot tag what FindControl did not find.
+        {"label of a built-in popup not on the bar", [&] { return Entry<SetMenuLabelFn>(2, 0)(ctx_, 0, 0, "File"); },
+         L"COM error code 80004003", "80004003"},
+        {"attach in a built-in popup not on the bar", [&] { return Attach(0, 1, "Open", 1, 1); },
+         L"COM error code 80004003", "80004003"},
+#endif
         {"enable_menu beyond the bar", [&] { return Entry<EnableMenuFn>(2, 2)(ctx_, 40, 1), 0; },
          L"Invalid procedure call or argument", "800a0005"},
-        {"rename_menu_item beyond the popup", [&] { return Entry<RenameMenuItemFn>(2, 9)(ctx_, 1, 40, "x"), 0; },
+        {"rename_menu_item beyond the popup", [&] { return Entry<RenameMenuItemFn>(2, 9)(ctx_, 2, 40, "x"), 0; },
          L"Invalid procedure call or argument", "800a0005"},
         {"state of a host popup whose Add fails", [&] {
              Log().FailCall(L"Add", 1, 0x800A03EC, L"", L"CommandBarControls");
              return Entry<SetMenuStateFn>(2, 1)(ctx_, 8, 1);
          }, nullptr, "800a03ec"},
+        {"an item added to a button", [&] { return AddItem(button_index, "x", 1, 1); },
+         L"Object doesn't support this property or method", "800a01b6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,21 +378,13 @@ TEST_F(HostMenus, FailuresAreReportedAndReturnZero) {
             EXPECT_EQ(all.back().text, c.text);
             EXPECT_EQ(all.back().caption, L"Excel automation error");
         } else {
-            EXPECT_EQ(all.size(), boxes) << "only logged";
+            EXPECT_EQ(all.size(), boxes);
         }
-        EXPECT_TRUE(std::regex_match(lines, std::regex(std::string("SHEETLNK: caught com error ") + c.hresult + " at " +
-                                                       kMenuTag + ":[0-9]+\n")))
-            << lines;
+        const std::string line = c.hresult ? std::string("SHEETLNK: caught com error ") + c.hresult + " at " + kMenuTag +
+                                                 ":[0-9]+\n"
+                                           : std::string();
+        EXPECT_TRUE(std::regex_match(lines, std::regex(line))) << lines;
     }
-
-    // An item added to a button (not a popup) fails on its Controls.
-    auto button = std::make_shared<ControlModel>();
-    button->caption = L"Go";
-    Bar().controls.push_back(button);
-    const std::size_t boxes = Boxes().size();
-    EXPECT_EQ(AddItem(BarCount(), "x", 1, 1), 0);
-    ASSERT_EQ(Boxes().size(), boxes + 1);
-    EXPECT_EQ(Boxes().back().text, L"Object doesn't support this property or method");
     EXPECT_TRUE(button->controls.empty());
 }
 
