@@ -264,6 +264,10 @@ HRESULT OleEmbedding::Load(IStorage* storage) {
 HRESULT OleEmbedding::Save(IStorage* storage, BOOL same_as_load) {
     return Guarded(L"IPersistStorage", L"Save", {PointerArg(storage), LongArg(same_as_load)}, [&] {
         if (!storage) return E_POINTER;
+        // A workbook Excel opened or added itself (not an embedding) has its
+        // content already: it saves into any storage, as the conversion of
+        // files relies on.
+        if (state_ == StorageState::Uninitialized && !book_->embedded) state_ = StorageState::Normal;
         if (state_ != StorageState::Normal) return E_UNEXPECTED;
         const HRESULT hr = WriteWorkbook(storage, *book_);
         if (FAILED(hr)) return hr;

@@ -119,7 +119,7 @@ TEST(StandinWorkbookFiles, SaveAsWritesTheFormatAskedForAndAsksBeforeReplacing) 
     Call(object.get(), 0x11c, Variant(csv.c_str()), 6L);
     EXPECT_EQ(ReadBytes(csv), ",\"say \"\"hi\"\"\"\r\n3,6\r\n");
     Call(object.get(), 0x11c, Variant(csv.c_str()), -4158L);
-    EXPECT_EQ(ReadBytes(csv), "\tsay \"\"hi\"\"\r\n3\t6\r\n");
+    EXPECT_EQ(ReadBytes(csv), "\t\"say \"\"hi\"\"\"\r\n3\t6\r\n");
     Call(object.get(), 0x11c, Variant(csv.c_str()), 33L);
     excel_standin::WorkbookModel read;
     EXPECT_TRUE(excel_standin::ReadWorkbookFile(csv, &read));

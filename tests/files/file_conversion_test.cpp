@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_helpers.h"
+#include "support/message_boxes.h"
 #include "support/session_world.h"
 
 using excel_standin::CellValue;
@@ -56,7 +57,7 @@ protected:
     // The instance has been quit and holds nothing of ours.
     void ExpectQuitAndLetGo(std::size_t i) {
         EXPECT_TRUE(Instance(i).quit);
-        EXPECT_EQ(world_.excel.Addin().function_interface, nullptr);
+        EXPECT_EQ(world_.excel.Addin().function_interface.get(), nullptr);
     }
 
     SessionWorld world_;
@@ -173,7 +174,7 @@ TEST_F(FileConversion, AnExcelFileBecomesAPartStorage) {
                                                   L"Application.Calculation get()",
                                                   L"Application.CalculateBeforeSave put(VT_BOOL true)",
                                                   L"Application.Calculation put(VT_I4 -4135)",
-                                                  L"IPersistStorage.Save ole(VT_UNKNOWN object, VT_BOOL false)",
+                                                  L"IPersistStorage.Save ole(VT_UNKNOWN object, VT_I4 0)",
                                                   L"Application.CalculateBeforeSave put(VT_BOOL true)",
                                                   L"Application.Calculation put(VT_I4 -4105)",
                                                   L"IPersistStorage.SaveCompleted ole(VT_UNKNOWN null)",

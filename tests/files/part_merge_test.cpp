@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "file_helpers.h"
@@ -43,10 +44,10 @@ protected:
     }
     // The Excel settings the merge changes, as they are now.
     std::tuple<bool, bool, long> Settings() const {
-        const auto& app = World().excel.Excel();
+        const auto& app = world_.excel.Excel();
         return {app.display_alerts, app.calculate_before_save, app.calculation};
     }
-    const excel_standin::ApplicationModel& Excel() const { return const_cast<PartMerge*>(this)->World().excel.Excel(); }
+    const excel_standin::ApplicationModel& Excel() const { return world_.excel.Excel(); }
 };
 
 TEST_F(PartMerge, TheOtherPartsWorksheetsAndNamesArriveAndItsFileStaysAsItWas) {

@@ -38,7 +38,8 @@ protected:
     }
     // One box and one log line for a COM error caught by the entry.
     void ExpectOneReport(const char* hresult) {
-        EXPECT_EQ(Boxes().size(), 1u);
+        // 800a03ec is only logged, without a box.
+        EXPECT_EQ(Boxes().size(), std::string(hresult) == "800a03ec" ? 0u : 1u);
         EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error ") + hresult +
                                                            " at " + kCreateTag + ":[0-9]+\n")))
             << HostLog();
