@@ -58,6 +58,16 @@ protected:
         const XL_cell_type code = Entry<AskComment>(7, 17)(ctx_, 99, row, col, 98, &text);
         return Read(code, text);
     }
+    // The calls that reach a cell (its Excel row and column), then the rest.
+    static std::vector<std::wstring> CellCalls(int row, int column, std::vector<std::wstring> then) {
+        std::vector<std::wstring> calls = {
+            L"Workbook.ActiveSheet get()",
+            L"Worksheet.Cells get()",
+            L"Range.Item get(VT_I4 " + std::to_wstring(row) + L", VT_I4 " + std::to_wstring(column) + L")",
+        };
+        calls.insert(calls.end(), then.begin(), then.end());
+        return calls;
+    }
     // An array formula over block, as Excel keeps one.
     void MakeArray(const Rect& block, const std::wstring& formula) {
         for (long row = block.row1; row <= block.row2; ++row) {
@@ -124,16 +134,13 @@ TEST_F(CellFormulas, AtMarksOutsideStringLiteralsAreDropped) {
 TEST_F(CellFormulas, AMemberFormPutsTheAnchorsFormulaAsAnArrayFromTheAnchorToTheCell) {
     ActiveSheet().SetFormula(1, 1, L"=1+2");
     EXPECT_EQ(Set(3, 2, "7\\A1"), 1);
-    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
-                           L"Workbook.ActiveSheet get()",
-                           L"Worksheet.Cells get()",
-                           L"Range.Item get(VT_I4 3, VT_I4 3)",
+    EXPECT_EQ(Calls(), (CellCalls(3, 3, {
                            kRelativeAddress,
                            L"Worksheet.Range get(VT_BSTR \"A1:C3\", missing)",
                            L"Worksheet.Range get(VT_BSTR \"A1\", missing)",
                            L"Range.Formula get()",
                            L"Range.FormulaArray put(VT_BSTR \"=1+2\")",
-                       }));
+                       })));
     for (long row = 1; row <= 3; ++row) {
         for (long col = 1; col <= 3; ++col) {
             EXPECT_EQ(ActiveSheet().At(row, col).array, (Rect{1, 1, 3, 3})) << row << "," << col;
@@ -187,23 +194,17 @@ TEST_F(CellFormulas, AskingAFormulaCellGivesItsFormula) {
     const Answer answer = Ask(2, 1);
     EXPECT_EQ(answer.code, 4);
     EXPECT_EQ(answer.text, "=1+2");
-    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
-                           L"Workbook.ActiveSheet get()",
-                           L"Worksheet.Cells get()",
-                           L"Range.Item get(VT_I4 2, VT_I4 2)",
+    EXPECT_EQ(Calls(), (CellCalls(2, 2, {
                            L"Range.HasFormula get()",
                            L"Range.Formula get()",
                            L"Range.Text get()",
                            L"Range.HasArray get()",
-                       }));
+                       })));
 }
 
 TEST_F(CellFormulas, AskingAnArrayGivesTheAnchorsFormulaAndEachMembersTextWithTheAnchor) {
     MakeArray({2, 2, 3, 4}, L"=1+2");
-    const std::vector<std::wstring> array_calls = {
-        L"Workbook.ActiveSheet get()",
-        L"Worksheet.Cells get()",
-        L"Range.Item get(VT_I4 3, VT_I4 4)",
+    const std::vector<std::wstring> array_calls = CellCalls(3, 4, {
         L"Range.HasFormula get()",
         L"Range.Formula get()",
         L"Range.Text get()",
@@ -214,7 +215,7 @@ TEST_F(CellFormulas, AskingAnArrayGivesTheAnchorsFormulaAndEachMembersTextWithTh
         L"Worksheet.Cells get()",
         L"Range.Item get(VT_I4 2, VT_I4 2)",
         kRelativeAddress,
-    };
+    });
     Answer answer = Ask(3, 3);
     EXPECT_EQ(answer.code, 4);
     EXPECT_EQ(answer.text, "3\\B2");
@@ -358,23 +359,17 @@ TEST_F(CellFormulas, NullStringsFromExcelReachTheHostAsEmptyTexts) {
 
 TEST_F(CellFormulas, ACommentIsAddedOrItsTextReplaced) {
     EXPECT_EQ(SetNote(2, 1, "check bore"), 1);
-    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
-                           L"Workbook.ActiveSheet get()",
-                           L"Worksheet.Cells get()",
-                           L"Range.Item get(VT_I4 2, VT_I4 2)",
+    EXPECT_EQ(Calls(), (CellCalls(2, 2, {
                            L"Range.Comment get()",
                            L"Range.AddComment call(VT_BSTR \"check bore\")",
-                       }));
+                       })));
     EXPECT_EQ(ActiveSheet().At(2, 2).comment, L"check bore");
     Log().Clear();
     EXPECT_EQ(SetNote(2, 1, "bore checked"), 1);
-    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
-                           L"Workbook.ActiveSheet get()",
-                           L"Worksheet.Cells get()",
-                           L"Range.Item get(VT_I4 2, VT_I4 2)",
+    EXPECT_EQ(Calls(), (CellCalls(2, 2, {
                            L"Range.Comment get()",
                            L"Comment.Text call(VT_BSTR \"bore checked\", missing, missing)",
-                       }));
+                       })));
     EXPECT_EQ(ActiveSheet().At(2, 2).comment, L"bore checked");
     // No text from the host is an empty comment.
     EXPECT_EQ(SetNote(3, 1, nullptr), 1);
@@ -386,13 +381,10 @@ TEST_F(CellFormulas, ACommentIsAddedOrItsTextReplaced) {
 TEST_F(CellFormulas, DeletingACommentNeedsOne) {
     ActiveSheet().At(1, 1).comment = L"old";
     EXPECT_EQ(DeleteNote(1, 0), 1);
-    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
-                           L"Workbook.ActiveSheet get()",
-                           L"Worksheet.Cells get()",
-                           L"Range.Item get(VT_I4 1, VT_I4 1)",
+    EXPECT_EQ(Calls(), (CellCalls(1, 1, {
                            L"Range.Comment get()",
                            L"Comment.Delete call()",
-                       }));
+                       })));
     EXPECT_FALSE(ActiveSheet().At(1, 1).comment.has_value());
     EXPECT_EQ(DeleteNote(1, 0), 0);
     const auto boxes = Boxes();
@@ -423,14 +415,11 @@ TEST_F(CellFormulas, AskingACommentLooksAtTheValueFirst) {
     answer = AskNote(3, 0);
     EXPECT_EQ(answer.code, 2);
     EXPECT_EQ(answer.text, "five");
-    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
-                           L"Workbook.ActiveSheet get()",
-                           L"Worksheet.Cells get()",
-                           L"Range.Item get(VT_I4 3, VT_I4 1)",
+    EXPECT_EQ(Calls(), (CellCalls(3, 1, {
                            L"Range.Value get()",
                            L"Range.Comment get()",
                            L"Comment.Text call(missing, missing, missing)",
-                       }));
+                       })));
     EXPECT_TRUE(Boxes().empty());
 }
 

@@ -10,23 +10,20 @@
 
 using excel_standin::CellValue;
 using excel_standin::Rect;
-using excel_standin::Server;
 using platform::ComError;
 using platform::Dispatch;
 using platform::Get;
-using platform::GetDispatch;
 using platform::Put;
-using platform::Variant;
 
 namespace {
 
 struct World {
-    Server excel;
+    excel_standin::Server excel;
     std::shared_ptr<excel_standin::WorkbookModel> book = excel.Excel().AddWorkbook(3);
     Dispatch app = excel.Application();
     excel_standin::SheetModel& sheet1 = *book->sheets[0];
 
-    Dispatch Range(const wchar_t* address) { return GetDispatch(app.get(), 0xc5, address); }
+    Dispatch Range(const wchar_t* address) { return platform::GetDispatch(app.get(), 0xc5, address); }
 };
 
 constexpr DISPID kFormulaArray = 0x24a;
@@ -70,7 +67,7 @@ TEST(StandinCellMembers, ArrayFormulasRefuseBlocksThatCutThroughAnotherArray) {
     EXPECT_EQ(w.sheet1.At(2, 2).array, (Rect{1, 1, 4, 4}));
     // Cells.Item(row, column) = value is a put of the cell's value.
     Put(w.Range(L"E5:F5").get(), kFormulaArray, L"=7");
-    Dispatch cells = GetDispatch(w.Range(L"A1").get(), 0xee);
+    Dispatch cells = platform::GetDispatch(w.Range(L"A1").get(), 0xee);
     EXPECT_EQ(FailureOf([&] { Put(cells.get(), 0xaa, 5, 6, 1.0); }), static_cast<HRESULT>(0x800A03EC));
     // A one-cell array is a whole array of its own.
     Put(w.Range(L"H8").get(), kFormulaArray, L"=7");
@@ -105,7 +102,7 @@ TEST(StandinCellMembers, AnInjectedAnswerReplacesTheNthResultAndKeepsANullString
     w.excel.Log().AnswerCall(L"Text", 2, null_string, L"Range");
     Dispatch cell = w.Range(L"A1");
     EXPECT_EQ(Get(cell.get(), 0x8a).as_bstr().view(), L"shown");
-    const Variant second = Get(cell.get(), 0x8a);
+    const platform::Variant second = Get(cell.get(), 0x8a);
     EXPECT_EQ(second.vt, VT_BSTR);
     EXPECT_EQ(second.bstrVal, nullptr);
     EXPECT_EQ(Get(cell.get(), 0x8a).as_bstr().view(), L"shown");
