@@ -84,7 +84,7 @@ inline constexpr DISPID kCalculate = 0x117;
 inline constexpr DISPID kNames = 0x1ba;
 inline constexpr DISPID kBorders = 0x1b3;
 inline constexpr DISPID kCopy = 0x227;
-inline constexpr DISPID kPasteSpecial = 0x403;
+inline constexpr DISPID kPasteSpecial = 0x788;
 inline constexpr DISPID kNumberFormatLocal = 0x449;
 inline constexpr DISPID kRefersToRange = 0x488;
 

@@ -20,7 +20,6 @@ Server::Server() {
     World().application = std::make_shared<ApplicationModel>();
     World().private_instances.clear();
     World().addin = AddinState();
-    Clipboard().reset();
     HRESULT hr = CoRegisterClassObject(CLSID_ExcelApplication, MakeClassFactory(FactoryKind::Application).get(),
                                        CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &application_cookie_);
     if (SUCCEEDED(hr)) {

@@ -475,8 +475,6 @@ private:
     }
     // Delete(Shift): whole rows and columns go; other blocks shift up (or
     // left with xlShiftToLeft, -4159).
-    Variant Copy(Call& call) { return CopyRange(r_, call); }
-    Variant PasteSpecial(Call& call) { return excel_standin::PasteSpecial(r_, call); }
     Variant Delete(Call& call) {
         const Rect a = First();
         CheckWritable(r_, a);
@@ -667,8 +665,6 @@ std::span<const Member<Range>> Range::Members() {
         {L"Width", 0x7a, kGet, 0, &R::Width},
         {L"Height", 0x7b, kGet, 0, &R::Height},
         {L"AutoFit", 0xed, kMethod, 0, &R::AutoFit},
-        {L"Copy", 0x227, kMethod, 1, &R::Copy},
-        {L"PasteSpecial", 0x403, kMethod, 4, &R::PasteSpecial},
         {L"Calculate", 0x117, kMethod, 0, &R::Calculate},
     };
     return members;

@@ -83,23 +83,23 @@ TEST(StandinSheetLayout, DeletingAColumnMovesTheWidthsBehindIt) {
 
 TEST(StandinSheetLayout, PasteSpecialPastesTheCopiedBlockAndNeedsOne) {
     World w;
-    EXPECT_EQ(ErrorOf([&] { Call(w.Range(L"D1").get(), 0x403); }), 0x800A03ECu);  // nothing copied yet
+    EXPECT_EQ(ErrorOf([&] { Call(w.Range(L"D1").get(), 0x788); }), 0x800A03ECu);  // nothing copied yet
     w.sheet1.Set(1, 1, CellValue::Number(2));
     w.sheet1.SetFormula(2, 1, L"=A1+$A$1");
     w.sheet1.Set(3, 4, CellValue::Number(9));
     Call(w.Range(L"A1:A2").get(), 0x227);
     // Values only, skipping blanks, transposed onto row 3.
     Variant values(-4163L), none(-4142L);
-    Call(w.Range(L"C3").get(), 0x403, values, none, true, true);
+    Call(w.Range(L"C3").get(), 0x788, values, none, true, true);
     EXPECT_EQ(w.sheet1.ValueAt(3, 3), CellValue::Number(2));
     EXPECT_EQ(w.sheet1.ValueAt(3, 4), CellValue::Number(4));
     EXPECT_TRUE(w.sheet1.At(3, 4).formula.empty());
     // All: formulas move their relative references.
-    Call(w.Range(L"F5").get(), 0x403);
+    Call(w.Range(L"F5").get(), 0x788);
     EXPECT_EQ(w.sheet1.At(6, 6).formula, L"=F5+$A$1");
     EXPECT_EQ(w.sheet1.ValueAt(6, 6), CellValue::Number(4));
     // Arithmetic operations are not modelled and refused.
-    EXPECT_EQ(ErrorOf([&] { Call(w.Range(L"H1").get(), 0x403, Variant(-4104L), Variant(2L)); }), 0x800A03ECu);
+    EXPECT_EQ(ErrorOf([&] { Call(w.Range(L"H1").get(), 0x788, Variant(-4104L), Variant(2L)); }), 0x800A03ECu);
 }
 
 TEST(StandinSheetLayout, ASheetIsDeletedWithoutAskingOnlyWhenAlertsAreOff) {
