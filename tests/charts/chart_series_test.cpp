@@ -364,10 +364,16 @@ TEST_F(ChartSeries, ThePresentBitDeletesOrGoesOn) {
     XL_series_attributes_t rec = AttributesRecord();
     rec.present = 1;
     EXPECT_EQ(Attributes(1, &rec, kTexts | 0x100000 | 0x800000), 0);  // the reserved bit fails
-    EXPECT_EQ(chart_->series.size(), 1u);
+#ifdef SHEETLNK_LEGACY
+    // The legacy build's values bit always adds a series.
+    constexpr std::size_t kSeriesBefore = 2;
+#else
+    constexpr std::size_t kSeriesBefore = 1;
+#endif
+    EXPECT_EQ(chart_->series.size(), kSeriesBefore);
     rec.present = 0;
     EXPECT_EQ(Attributes(1, &rec, 0x100000 | 0x800000), 1);
-    EXPECT_TRUE(chart_->series.empty());
+    EXPECT_EQ(chart_->series.size(), kSeriesBefore - 1);
 }
 
 TEST_F(ChartSeries, AnXYLineChartTurnedToLinesGivesEverySeriesTheFirstMarker) {

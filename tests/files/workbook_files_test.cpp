@@ -177,7 +177,7 @@ TEST_F(WorkbookFiles, MergeOfASourceWithMoreWorksheetsAddsThemAtTheEnd) {
     // The first worksheet's calls, in order.
     const std::vector<std::wstring> calls = Calls();
     const std::wstring wide_path = Wide(path);
-    const std::vector<std::wstring> head = {
+    std::vector<std::wstring> head = {
         L"Workbook.Application get()",
         L"Application.DisplayAlerts get()",
         L"Application.DisplayAlerts put(VT_BOOL false)",
@@ -193,14 +193,22 @@ TEST_F(WorkbookFiles, MergeOfASourceWithMoreWorksheetsAddsThemAtTheEnd) {
         L"Range.Row get()",
         L"Range.Column get()",
     };
+#ifdef SHEETLNK_LEGACY
+    // The legacy build leaves the alerts alone.
+    std::erase_if(head, [](const std::wstring& call) { return call.starts_with(L"Application.DisplayAlerts"); });
+#endif
     ASSERT_GE(calls.size(), head.size());
     EXPECT_EQ(std::vector<std::wstring>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
-    const std::vector<std::wstring> tail = {
+    std::vector<std::wstring> tail = {
         L"Workbook.Close call(missing, missing, missing)",
         L"Worksheet.Activate call()",
         L"Application.DisplayAlerts put(VT_BOOL true)",
     };
-    EXPECT_EQ(std::vector<std::wstring>(calls.end() - 3, calls.end()), tail);
+#ifdef SHEETLNK_LEGACY
+    tail.pop_back();
+    tail.insert(tail.begin(), L"Range.PasteSpecial call(VT_I4 -4104, VT_I4 -4142, VT_I2 -1, missing)");
+#endif
+    EXPECT_EQ(std::vector<std::wstring>(calls.end() - static_cast<std::ptrdiff_t>(tail.size()), calls.end()), tail);
     const auto pastes = Log().Of(L"PasteSpecial");
     ASSERT_EQ(pastes.size(), 3u);
     EXPECT_EQ(pastes[0].ToString(), L"Range.PasteSpecial call(VT_I4 -4104, VT_I4 -4142, VT_I2 -1, missing)");
@@ -225,8 +233,9 @@ TEST_F(WorkbookFiles, AFailingMergeIsReportedAndPutsTheAlertsBack) {
 
 #ifdef SHEETLNK_LEGACY
 TEST_F(WorkbookFiles, LegacyMergeTakesOnlyXlsAndTmpFilesAndLeavesTheAlertsAlone) {
-    EXPECT_EQ(Merge(World().PartPath("source.csv"), 1, 0), 0);
-    EXPECT_TRUE(Calls().empty());
+    // A path of its own: the test's folder name may itself hold ".tmp".
+    EXPECT_EQ(Merge("C:\\parts\\source.csv", 1, 0), 0);
+    EXPECT_TRUE(Calls().empty()) << testing::PrintToString(Calls());
     auto source = Workbook({L"S1"});
     source->sheets[0]->Set(1, 1, CellValue::Number(3));
     const std::string path = World().PartPath("source.tmp");
