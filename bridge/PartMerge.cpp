@@ -37,23 +37,6 @@ void DetachClientSite(XLContext& ctx) {
     CoDisconnectObject(ctx.clientSite.get(), 0);
 }
 
-// Points the workbook's links to a "qv.xla" in some folder at the add-in's
-// bare name; the whole link name is tested, however long.
-void RepointAddinLinks(IDispatch* workbook) {
-    Variant sources = platform::Get(workbook, xl::file::kLinkSources, Variant::Missing());
-    if (!(sources.vt & VT_ARRAY) || !sources.parray || SafeArrayGetDim(sources.parray) != 1) return;
-    LONG upper = 0;
-    if (FAILED(SafeArrayGetUBound(sources.parray, 1, &upper))) return;
-    for (LONG i = 1; i <= upper; ++i) {
-        Variant element;
-        if (FAILED(SafeArrayGetElement(sources.parray, &i, static_cast<VARIANT*>(&element)))) continue;
-        const Bstr link = element.as_bstr();
-        if (link.ToAnsi().find("qv.xla") == std::string::npos) continue;
-        platform::Call(workbook, xl::file::kChangeLink, Variant(link), Variant(L"qv.xla"),
-                       xl::file::kLinkTypeExcelLinks);
-    }
-}
-
 // The secondary context's object is closed on every path that leaves it open.
 class SecondaryObject {
 public:
@@ -166,12 +149,8 @@ int XL__open_storage_in_context(const char* part_path, XLContext* ctx) {
     }
     ctx->application = XL__get_object(ctx->workbook.get(), xl::kApplication);
 
-    try {
-        XL__reprotect_sheets(ctx->workbook);
-        RepointAddinLinks(ctx->workbook.get());
-    } catch (const ComError& error) {
-        ERROR_lprintf("ERROR: updating qv.xla link failed with code %08x\n", static_cast<unsigned>(error.Error()));
-    }
+    // The first failing link change ends the repair.
+    XL__repair_workbook_links(ctx->workbook, /*each_link_guarded=*/false);
     object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "SPRDUtil.h"
 #include "SessionStart.h"
 #include "XLContext.h"
+#include "callbacks/MenuBar.h"
 #include "platform/dispatch_call.h"
 
 using platform::Dispatch;
@@ -15,20 +16,14 @@ namespace {
 
 #define XL_TAG XL_FILE_TAG(SPRDCreate)
 
-Dispatch WorksheetMenuBar(IDispatch* application) {
-    const Dispatch bars = platform::GetDispatch(application, platform::IdOfName(application, L"CommandBars"));
-    // Office collections answer Item as their default member.
-    return platform::GetDispatch(bars.get(), DISPID_VALUE, L"Worksheet Menu Bar");
-}
-
 // Resets the built-in controls the host relabelled and deletes the ones it
 // added: both carry a tag beginning with "TMZ".
 void RemoveHostControls(IDispatch* application) {
 #ifdef SHEETLNK_LEGACY
-    const Dispatch bar = WorksheetMenuBar(application);
+    const Dispatch bar = XL__worksheet_menu_bar_of(application);
     platform::Call(bar.get(), platform::IdOfName(bar.get(), L"Reset"));
 #else
-    const Dispatch bar = WorksheetMenuBar(application);
+    const Dispatch bar = XL__worksheet_menu_bar_of(application);
     const Dispatch controls = platform::GetDispatch(bar.get(), platform::IdOfName(bar.get(), L"Controls"));
     const long count = platform::Get(controls.get(), xl::kCount).as_long();
     long i = 1;

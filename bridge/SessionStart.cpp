@@ -10,6 +10,7 @@
 #include "PartStorage.h"
 #include "SPRDCreate.h"
 #include "SessionStart.h"
+#include "WorkbookFiles.h"
 #include "XLContext.h"
 #include "callbacks/XLMenuCallback.h"
 #include "callbacks/XLQVFunctions.h"
@@ -72,9 +73,10 @@ void HandOverMenuEvents(XLContext& ctx) {
 #endif
 }
 
-// Points the workbook's links to a "qv.xla" in some folder at the add-in's bare name.
-void RepointAddinLinks(IDispatch* workbook) {
-    Variant sources = platform::Get(workbook, platform::IdOfName(workbook, L"LinkSources"), Variant::Missing());
+// Points the workbook's links to a "qv.xla" in some folder at the add-in's
+// bare name; the whole link name is tested, however long it is.
+void RepointAddinLinks(IDispatch* workbook, bool each_link_guarded) {
+    Variant sources = platform::Get(workbook, xl::file::kLinkSources, Variant::Missing());
     if (!(sources.vt & VT_ARRAY) || !sources.parray || SafeArrayGetDim(sources.parray) != 1) return;
     LONG upper = 0;
     if (FAILED(SafeArrayGetUBound(sources.parray, 1, &upper))) return;
@@ -85,7 +87,6 @@ void RepointAddinLinks(IDispatch* workbook) {
     if (FAILED(SafeArrayGetVartype(sources.parray, &element_type)) ||
         (element_type != VT_VARIANT && element_type != VT_BSTR))
         return;
-    const DISPID change_link = platform::IdOfName(workbook, L"ChangeLink");
     for (LONG i = 1; i <= upper; ++i) {
         platform::Bstr link;
         if (element_type == VT_VARIANT) {
@@ -97,23 +98,35 @@ void RepointAddinLinks(IDispatch* workbook) {
             if (FAILED(SafeArrayGetElement(sources.parray, &i, &text))) continue;
             link = platform::Bstr::Adopt(text);
         }
-        // The whole name, however long it is.
         const std::string text = link.ToAnsi();
         if (text.find("qv.xla") == std::string::npos) continue;
-#ifdef SHEETLNK_LEGACY
-        platform::Call(workbook, change_link, Variant(link), Variant(L"qv.xla"), Variant(1L));
-#else
+        const auto change = [&] {
+            platform::Call(workbook, xl::file::kChangeLink, Variant(link), Variant(L"qv.xla"),
+                           xl::file::kLinkTypeExcelLinks);
+        };
+        if (!each_link_guarded) {
+            change();
+            continue;
+        }
         try {
-            platform::Call(workbook, change_link, Variant(link), Variant(L"qv.xla"), Variant(1L));
+            change();
         } catch (const ComError& error) {
             ERROR_lprintf("%s: ChangeLink '%s' link failed with code %08x\n", "XL_start_application", text.c_str(),
                           static_cast<unsigned>(error.Error()));
         }
-#endif
     }
 }
 
 }  // namespace
+
+void XL__repair_workbook_links(const Dispatch& workbook, bool each_link_guarded) {
+    try {
+        XL__reprotect_sheets(workbook);
+        RepointAddinLinks(workbook.get(), each_link_guarded);
+    } catch (const ComError& error) {
+        ERROR_lprintf("ERROR: updating qv.xla link failed with code %08x\n", static_cast<unsigned>(error.Error()));
+    }
+}
 
 void XL__reprotect_sheets(const Dispatch& workbook) {
     const Dispatch application = platform::GetDispatch(workbook.get(), xl::kApplication);
@@ -252,12 +265,11 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
 #ifndef SHEETLNK_LEGACY
         object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
 #endif
-        try {
-            XL__reprotect_sheets(ctx->workbook);
-            RepointAddinLinks(ctx->workbook.get());
-        } catch (const ComError& error) {
-            ERROR_lprintf("ERROR: updating qv.xla link failed with code %08x\n", static_cast<unsigned>(error.Error()));
-        }
+#ifdef SHEETLNK_LEGACY
+        XL__repair_workbook_links(ctx->workbook, /*each_link_guarded=*/false);
+#else
+        XL__repair_workbook_links(ctx->workbook, /*each_link_guarded=*/true);
+#endif
         context.release();  // the host owns the session from here
         return ctx->port;
     } catch (const ComError& error) {

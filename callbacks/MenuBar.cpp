@@ -55,10 +55,15 @@ Dispatch ControlAt(IDispatch* controls, long index) {
 
 }  // namespace office
 
+Dispatch XL__worksheet_menu_bar_of(IDispatch* application) {
+    const Dispatch bars = office::GetObject(application, L"CommandBars");
+    // Office collections answer Item as their default member.
+    return XL__object_of(platform::Get(bars.get(), DISPID_VALUE, L"Worksheet Menu Bar"));
+}
+
 Dispatch XL__worksheet_menu_bar(XLContext* ctx) {
     const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
-    const Dispatch bars = office::GetObject(application.get(), L"CommandBars");
-    return XL__object_of(platform::Get(bars.get(), DISPID_VALUE, L"Worksheet Menu Bar"));
+    return XL__worksheet_menu_bar_of(application.get());
 }
 
 Dispatch XL__menu_bar_control(XLContext* ctx, int menu_index) {

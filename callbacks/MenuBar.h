@@ -48,7 +48,9 @@ platform::Dispatch ControlAt(IDispatch* controls, long index);
 
 }  // namespace office
 
-// Application.CommandBars("Worksheet Menu Bar") of the session's workbook.
+// Application.CommandBars("Worksheet Menu Bar") of an application, and of
+// the session's workbook.
+platform::Dispatch XL__worksheet_menu_bar_of(IDispatch* application);
 platform::Dispatch XL__worksheet_menu_bar(XLContext* ctx);
 // The bar's control at menu_index.
 platform::Dispatch XL__menu_bar_control(XLContext* ctx, int menu_index);

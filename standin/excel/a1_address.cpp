@@ -68,6 +68,23 @@ std::optional<Rect> ParseArea(std::wstring_view text) {
     return area;
 }
 
+// The sheet part of a reference. A quoted name doubles each apostrophe it
+// holds ('O''Brien' names O'Brien), as Excel writes it; a single apostrophe
+// inside the quotes ends the name early, which Excel refuses.
+std::optional<std::wstring> SheetName(std::wstring_view text) {
+    if (text.size() < 2 || text.front() != L'\'' || text.back() != L'\'') return std::wstring(text);
+    const std::wstring_view quoted = text.substr(1, text.size() - 2);
+    std::wstring name;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == L'\'') {
+            if (i + 1 >= quoted.size() || quoted[i + 1] != L'\'') return std::nullopt;
+            ++i;
+        }
+        name += quoted[i];
+    }
+    return name;
+}
+
 }  // namespace
 
 std::wstring ColumnLetters(long column) {
@@ -96,12 +113,9 @@ std::optional<Reference> ParseReference(std::wstring_view text) {
     Reference reference;
     const std::size_t bang = text.rfind(L'!');
     if (bang != std::wstring_view::npos) {
-        std::wstring_view sheet = Trim(text.substr(0, bang));
-        if (sheet.size() >= 2 && sheet.front() == L'\'' && sheet.back() == L'\'') {
-            sheet = sheet.substr(1, sheet.size() - 2);
-        }
-        if (sheet.empty()) return std::nullopt;
-        reference.sheet = std::wstring(sheet);
+        const auto sheet = SheetName(Trim(text.substr(0, bang)));
+        if (!sheet || sheet->empty()) return std::nullopt;
+        reference.sheet = *sheet;
         text = text.substr(bang + 1);
     }
     while (true) {

@@ -20,7 +20,8 @@ struct Reference {
     std::wstring sheet;  // empty: no sheet named
     std::vector<Rect> areas;
 };
-// "A1", "$A$1:B2", "A:B", "3:4", "Sheet1!A1", "'My sheet'!A1:B2", "A1,C3:D4".
+// "A1", "$A$1:B2", "A:B", "3:4", "Sheet1!A1", "'My sheet'!A1:B2", "'O''Brien'!A1"
+// (apostrophes doubled inside quotes), "A1,C3:D4".
 std::optional<Reference> ParseReference(std::wstring_view text);
 
 enum class ReferenceStyle { A1, R1C1 };

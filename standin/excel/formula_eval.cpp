@@ -238,9 +238,20 @@ private:
         // A reference, a name or a function: read the word (with sheet prefix).
         std::wstring sheet_name;
         if (c == L'\'') {
-            const std::size_t end = text_.find(L'\'', pos_ + 1);
-            if (end == std::wstring_view::npos || end + 1 >= text_.size() || text_[end + 1] != L'!') throw FormulaSyntaxError();
-            sheet_name = std::wstring(text_.substr(pos_ + 1, end - pos_ - 1));
+            // A quoted sheet name doubles the apostrophes it holds: 'O''Brien'!A1.
+            std::size_t end = pos_ + 1;
+            for (;; ++end) {
+                if (end >= text_.size()) throw FormulaSyntaxError();
+                if (text_[end] != L'\'') {
+                    sheet_name += text_[end];
+                } else if (end + 1 < text_.size() && text_[end + 1] == L'\'') {
+                    sheet_name += L'\'';
+                    ++end;
+                } else {
+                    break;
+                }
+            }
+            if (end + 1 >= text_.size() || text_[end + 1] != L'!' || sheet_name.empty()) throw FormulaSyntaxError();
             pos_ = end + 2;
         }
         const std::size_t start = pos_;

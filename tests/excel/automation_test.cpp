@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "excel_world.h"
 #include "platform/dispatch_call.h"
 #include "standin/excel/excel_standin.h"
 
@@ -20,13 +21,7 @@ using platform::Variant;
 
 namespace {
 
-// The running application with one workbook (Sheet1 .. Sheet3) and Sheet1 active.
-struct World {
-    Server excel;
-    std::shared_ptr<excel_standin::WorkbookModel> book = excel.Excel().AddWorkbook(3);
-    Dispatch app = excel.Application();
-    excel_standin::SheetModel& sheet1 = *book->sheets[0];
-
+struct World : testing_excel::ExcelWorld {
     Dispatch Cell(long row, long col) {
         Dispatch sheet = GetDispatch(app.get(), 0x133);
         Dispatch cells = GetDispatch(sheet.get(), 0xee);
@@ -136,6 +131,42 @@ TEST(StandinAutomation, PutsParseTextsAsExcelDoesAndFormulasAreEvaluated) {
     EXPECT_THROW(Put(w.Cell(2, 3).get(), 0x105, L"=1+"), ComError);
     Put(w.Cell(3, 1).get(), 0x105, L"=1/0");
     EXPECT_EQ(std::wstring(Get(w.Cell(3, 1).get(), 0x8a).as_bstr().view()), L"#DIV/0!");
+}
+
+// Excel writes a quoted sheet name with each apostrophe doubled: 'O''Brien'!B2
+// names sheet O'Brien, and a single apostrophe inside the quotes is refused.
+TEST(StandinAutomation, QuotedSheetNamesInReferencesUndoubleTheirApostrophes) {
+    World w;
+    w.book->sheets[1]->name = L"O'Brien";
+    w.book->sheets[1]->Set(2, 2, CellValue::Number(5));
+    const struct {
+        const wchar_t* reference;
+        bool found;
+    } cases[] = {
+        {L"'O''Brien'!B2", true},
+        {L"'O''Brien'!$B$2", true},
+        {L"'O'Brien'!B2", false},
+        {L"'O''''Brien'!B2", false},
+        {L"''!B2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::WideToAnsi(c.reference));
+        // Application.Range, and a formula on Sheet1 that reads the cell.
+        w.sheet1.Set(1, 1, CellValue::Number(0));
+        const std::wstring formula = std::wstring(L"=") + c.reference + L"*2";
+        if (c.found) {
+            EXPECT_EQ(Get(GetDispatch(w.app.get(), 0xc5, c.reference).get(), 0x6).as_double(), 5.0);
+            Put(w.Cell(1, 1).get(), 0x105, formula.c_str());
+            EXPECT_EQ(w.sheet1.ValueAt(1, 1), CellValue::Number(10));
+        } else {
+            EXPECT_THROW(GetDispatch(w.app.get(), 0xc5, c.reference), ComError);
+            try {
+                Put(w.Cell(1, 1).get(), 0x105, formula.c_str());
+            } catch (const ComError&) {
+            }
+            EXPECT_NE(w.sheet1.ValueAt(1, 1), CellValue::Number(10));
+        }
+    }
 }
 
 TEST(StandinAutomation, OmittedTrailingArgumentsAndParamNotFoundAreBothMissing) {

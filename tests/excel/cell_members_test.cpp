@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "excel_world.h"
 #include "platform/dispatch_call.h"
 #include "standin/excel/excel_standin.h"
 
@@ -17,12 +18,7 @@ using platform::Put;
 
 namespace {
 
-struct World {
-    excel_standin::Server excel;
-    std::shared_ptr<excel_standin::WorkbookModel> book = excel.Excel().AddWorkbook(3);
-    Dispatch app = excel.Application();
-    excel_standin::SheetModel& sheet1 = *book->sheets[0];
-
+struct World : testing_excel::ExcelWorld {
     Dispatch Range(const wchar_t* address) { return platform::GetDispatch(app.get(), 0xc5, address); }
 };
 

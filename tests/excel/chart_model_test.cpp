@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "excel_world.h"
 #include "platform/dispatch_call.h"
 #include "standin/excel/excel_standin.h"
 
 using excel_standin::CellValue;
-using excel_standin::Server;
 using platform::Call;
 using platform::ComError;
 using platform::Dispatch;
@@ -20,10 +20,7 @@ using platform::Variant;
 namespace {
 
 // A workbook (Sheet1 .. Sheet3) with numbers in Sheet1!A1:B3 and a chart sheet added through Sheets.Add.
-struct ChartWorld {
-    Server excel;
-    std::shared_ptr<excel_standin::WorkbookModel> book = excel.Excel().AddWorkbook(3);
-    Dispatch app = excel.Application();
+struct ChartWorld : testing_excel::ExcelWorld {
     Dispatch workbook = GetDispatch(app.get(), 0x134);
     Dispatch sheets = GetDispatch(workbook.get(), 0x1e5);
     Dispatch chart;

@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
+#include "excel_world.h"
 #include "platform/dispatch_call.h"
 #include "standin/excel/excel_standin.h"
 
 using excel_standin::CellValue;
-using excel_standin::Server;
 using platform::Call;
 using platform::ComError;
 using platform::Dispatch;
@@ -21,12 +21,7 @@ using platform::Variant;
 
 namespace {
 
-struct World {
-    Server excel;
-    std::shared_ptr<excel_standin::WorkbookModel> book = excel.Excel().AddWorkbook(3);
-    Dispatch app = excel.Application();
-    excel_standin::SheetModel& sheet1 = *book->sheets[0];
-
+struct World : testing_excel::ExcelWorld {
     Dispatch Sheet() { return GetDispatch(app.get(), 0x133); }
     Dispatch Range(const wchar_t* address) { return GetDispatch(Sheet().get(), 0xc5, address); }
     Dispatch Line(DISPID columns_or_rows, long index) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
+#include "callbacks/dispatch_by_name.h"
 #include "fault_sweep.h"
 #include "hostapi/host_records.h"
+#include "hostapi/host_types.h"
 #include "platform/dispatch_call.h"
 #include "standin/host/host_state.h"
 #include "support/open_session.h"
@@ -35,6 +39,27 @@ std::string Number(double number) {
     std::snprintf(buffer, sizeof buffer, "%g", number);
     return buffer;
 }
+// A method's value or by-reference out as text: 1.5, "abc", empty.
+std::string ValueText(const VARIANT& value) {
+    const VARIANT& v = value.vt == (VT_BYREF | VT_VARIANT) ? *value.pvarVal : value;
+    if (v.vt == VT_R8) return Number(v.dblVal);
+    if (v.vt == VT_BSTR) return "\"" + platform::Bstr(v.bstrVal).ToAnsi() + "\"";
+    if (v.vt == VT_EMPTY) return "empty";
+    return "vt " + std::to_string(v.vt);
+}
+
+// The host's command behind a menu item: it writes a cell through the cells
+// table, as a host command run from Excel's menu does, and keeps the entry's result.
+struct MenuCommand {
+    XLContext* ctx = nullptr;
+    int (*set_number)(XLContext*, int, int, double) = nullptr;
+    int result = kUntouchedInt;
+};
+MenuCommand g_menu_command;
+void WriteACell(std::int32_t data, std::int32_t) {
+    g_menu_command.result = g_menu_command.set_number(g_menu_command.ctx, data, 1, 9.5);
+}
+
 std::set<void*> Handed(const char* text) {
     if (!text || text == kUntouchedText) return {};
     return {const_cast<char*>(text)};
@@ -216,10 +241,11 @@ TEST_F(Sweep, DisplayAndAddressEntries) {
 }
 
 // The methods of the DLL's COM objects that Excel calls: the workbook event
-// sink (fired as Excel fires it), the client site (the user hiding and
-// saving the workbook) and the worksheet-function object (called by the
-// add-in). What such a method returns after a failure is the
-// implementer's; it must report at most once and leave the process alive.
+// sink (fired as Excel fires it), the client site (the user saving the
+// workbook), the menu-event object (a click on a host menu item) and the
+// worksheet-function object (called by the add-in). What such a method
+// returns after a failure is the implementer's; it must report at most once
+// and leave the process alive.
 TEST_F(Sweep, ComObjectMethods) {
     using excel_standin::FireActivate;
     using excel_standin::FireBeforeClose;
@@ -243,6 +269,51 @@ TEST_F(Sweep, ComObjectMethods) {
         }
     };
     const auto hr = [](HRESULT result) { return Result(SUCCEEDED(result) ? 0 : 1); };
+    // A method called by name as the add-in's VBA calls it: 1 or its failure,
+    // and its value and by-reference outs as text.
+    const auto by_name = [this](const wchar_t* name, std::vector<VARIANT> args, std::vector<const VARIANT*> outs = {}) {
+        IDispatch* functions = World().excel.Addin().function_interface.get();
+        if (!functions) return Result(-1);
+        const auto called = testing_host::CallByName(functions, name, std::move(args));
+        EXPECT_EQ(called.method_hr, S_OK) << platform::WideToAnsi(name);
+        std::string text = ValueText(called.value);
+        for (const VARIANT* out : outs) text += " " + ValueText(*out);
+        return Result(called.method_hr == S_OK ? 1 : called.method_hr, text);
+    };
+    using testing_host::ByRef;
+    using testing_host::Int;
+    using testing_host::R8;
+    using testing_host::Str;
+    const platform::Bstr p1(L"p1");
+    host.point = {1.0, 2.0, 3.0};
+    host.expression_type = "Number";
+    host.expression_number = 2.5;
+    host.arc_length = 7.5;
+    host.attribute_text = "steel";
+    host.geometric_value = 4.25;
+    platform::Variant x, y, z;
+
+    // A host menu item whose command writes a cell; the click reaches the
+    // menu-event object the add-in holds, as the item's macro calls it.
+    using AddMenu = int (*)(XLContext*, const char*);
+    using AddMenuItem = int (*)(XLContext*, int, const char*, XL_menu_callback_t, int, int, int);
+    g_menu_command = {ctx(), At<int (*)(XLContext*, int, int, double)>(7, 5), kUntouchedInt};
+    const int menu = At<AddMenu>(2, 3)(ctx(), "Part");
+    ASSERT_GT(menu, 0);
+    ASSERT_EQ(At<AddMenuItem>(2, 12)(ctx(), menu, "Write", WriteACell, 4, 6, 0), 1);
+    std::wstring macro;
+    for (const auto& popup : World().excel.Excel().CommandBar(L"Worksheet Menu Bar")->controls)
+        for (const auto& item : popup->controls)
+            if (item->caption == L"Write") macro = item->on_action;
+    ASSERT_EQ(macro.rfind(L"QVMenuCallback", 0), 0u) << platform::WideToAnsi(macro);
+    const long slot = std::stol(macro.substr(std::wcslen(L"QVMenuCallback")));
+    const auto click = [&] {
+        IDispatch* menu_event = World().excel.Addin().event_sink.get();
+        if (!menu_event) return Result(-1);
+        g_menu_command.result = kUntouchedInt;
+        const auto called = testing_host::CallByName(menu_event, L"ButtonClicked", {testing_host::I4(slot)});
+        return Result(called.method_hr == S_OK ? 1 : called.method_hr, std::to_string(g_menu_command.result));
+    };
 
     Run({
         {"WorkbookEvents.Activate", [&] { return hr(FireActivate(Book())); }, AtMostOnce(sweep::kAnyResult)},
@@ -255,6 +326,20 @@ TEST_F(Sweep, ComObjectMethods) {
          AtMostOnce(sweep::kAnyResult), "", {}, {}, {}, false},
         {"IOleClientSite.SaveObject", [&] { return hr(excel_standin::UserSavesObject(Book())); },
          AtMostOnce(sweep::kAnyResult)},
+        // The click's failure is the command's: its entry reports it, the
+        // click itself succeeds.
+        {"IXLMenuEvent.ButtonClicked", click, Fails(1, "0")},
+        {"IXLQVFunctions.GetPoint",
+         [&] { return by_name(L"GetPoint", {Str(p1), ByRef(&x), ByRef(&y), ByRef(&z)}, {&x, &y, &z}); }, Silent(1), "",
+         {}, {}, {}, false},
+        {"IXLQVFunctions.GetExpressionValue", [&] { return by_name(L"GetExpressionValue", {Str(p1)}); }, Silent(1), "",
+         {}, {}, {}, false},
+        {"IXLQVFunctions.GetArcLength", [&] { return by_name(L"GetArcLength", {Str(p1), R8(0), R8(1), Int(1)}); },
+         Silent(1), "", {}, {}, {}, false},
+        {"IXLQVFunctions.GetAttribute", [&] { return by_name(L"GetAttribute", {Str(p1), Str(p1), Int(3)}); }, Silent(1),
+         "", {}, {}, {}, false},
+        {"IXLQVFunctions.EvaluateGeometricExpression",
+         [&] { return by_name(L"EvaluateGeometricExpression", {Str(p1), Int(1)}); }, Silent(1), "", {}, {}, {}, false},
         {"IXLQVFunctions.GetPartUnits", [&] { return function(L"GetPartUnits"); }, Silent(1), "", {}, {}, {}, false},
         {"IXLQVFunctions.GetExpression", [&] { return function(L"GetExpression", L"p1"); }, Silent(1), "", {}, {}, {},
          false},

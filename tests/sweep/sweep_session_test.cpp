@@ -114,4 +114,23 @@ TEST_F(SessionSweep, QuitSaveAndQueries) {
     });
 }
 
+// Excel telling the client site that the user hid the workbook's window or
+// closed the object: the close, before the modal loop ran, shuts the session
+// down, and a failing Excel call there stays inside the method Excel called.
+TEST_F(SessionSweep, ClientSiteNotifications) {
+    const auto start = [&] { StartQuietly(); };
+    const auto close = [&] { CloseIfOpen(); };
+    const auto book = [&] { return excel_standin::BookOf(ctx_->workbook.get()); };
+    Run({
+        {"IOleClientSite.OnShowWindow",
+         [&] { return Result(excel_standin::UserHidesWindow(*book()) ? 1 : 0); }, Silent(1), "", {}, start, close, false},
+        {"IAdviseSink.OnClose",
+         [&] {
+             const auto model = book();
+             return Result(model && excel_standin::UserClosesObject(*model) ? 1 : 0);
+         },
+         Silent(1), "", {}, start, close},
+    });
+}
+
 }  // namespace
