@@ -1,6 +1,7 @@
 #include "ExcelContainer.h"
 
 #include "ExcelDispids.h"
+#include "ExcelSettings.h"
 #include "SPRDUtil.h"
 #include "XLContext.h"
 #include "platform/dispatch_call.h"
@@ -31,20 +32,32 @@ HRESULT CExcelContainer::SaveObject() {
         if (!context_->sheetStorage) return S_OK;
 
         platform::Dispatch app = platform::GetDispatch(context_->workbook.get(), xl::kApplication);
-        const Variant calculate_before_save = platform::Get(app.get(), xl::kCalculateBeforeSave);
+        XL_application_settings app_settings(app);
+        app_settings.Remember(xl::kCalculateBeforeSave);
         platform::Dispatch app_itself = platform::GetDispatch(app.get(), xl::kApplication);
-        const Variant calculation = platform::Get(app_itself.get(), xl::kCalculation);
+        // Calculation is read and put back through the application's own Application.
+        XL_application_settings own_settings(app_itself);
+        own_settings.Remember(xl::kCalculation);
 
-        platform::Put(app.get(), xl::kCalculateBeforeSave, true);
-        platform::Put(app_itself.get(), xl::kCalculation, xl::kCalculationManual);
+        app_settings.Change(xl::kCalculateBeforeSave, true);
+        own_settings.Change(xl::kCalculation, xl::kCalculationManual);
         HRESULT hr = OleSave(persist.get(), context_->sheetStorage.get(), TRUE);
-        platform::Put(app.get(), xl::kCalculateBeforeSave, calculate_before_save);
-        platform::Put(app_itself.get(), xl::kCalculation, calculation);
+        // A saved object waits in its no-scribble state for SaveCompleted: it
+        // gets it also when putting a setting back fails, or it would refuse
+        // every later save. A setting that fails to go back fails the save.
+        HRESULT restored = S_OK;
+        try {
+            app_settings.Restore({xl::kCalculateBeforeSave});
+            own_settings.Restore({xl::kCalculation});
+        } catch (const platform::ComError& error) {
+            restored = error.Error();
+        }
         if (SUCCEEDED(hr)) {
             hr = persist->SaveCompleted(nullptr);
+            if (SUCCEEDED(hr) && FAILED(restored)) return restored;
             if (SUCCEEDED(hr)) hr = context_->sheetStorage->Commit(STGC_ONLYIFCURRENT);
         }
-        return hr;
+        return FAILED(hr) ? hr : restored;
     } catch (const platform::ComError& error) {
         return error.Error();
     } catch (...) {

@@ -36,7 +36,7 @@ public:
             entry.args.push_back({VT_BSTR, std::wstring(L"\"") + kind + L"\""});
             const std::size_t index = World().log.Record(entry);
             CallLog::Failure failure;
-            if (World().log.TakeFailure(kind, L"CreateInstance", &failure)) {
+            if (World().log.TakeFailure(entry.object, entry.member, &failure)) {
                 World().log.SetResult(index, failure.hr);
                 return failure.hr;
             }

@@ -155,8 +155,10 @@ TEST(StandinAutomation, QuotedSheetNamesInReferencesUndoubleTheirApostrophes) {
         w.sheet1.Set(1, 1, CellValue::Number(0));
         const std::wstring formula = std::wstring(L"=") + c.reference + L"*2";
         if (c.found) {
-            EXPECT_EQ(Get(GetDispatch(w.app.get(), 0xc5, c.reference).get(), 0x6).as_double(), 5.0);
-            Put(w.Cell(1, 1).get(), 0x105, formula.c_str());
+            double value = 0;
+            EXPECT_NO_THROW(value = Get(GetDispatch(w.app.get(), 0xc5, c.reference).get(), 0x6).as_double());
+            EXPECT_EQ(value, 5.0);
+            EXPECT_NO_THROW(Put(w.Cell(1, 1).get(), 0x105, formula.c_str()));
             EXPECT_EQ(w.sheet1.ValueAt(1, 1), CellValue::Number(10));
         } else {
             EXPECT_THROW(GetDispatch(w.app.get(), 0xc5, c.reference), ComError);

@@ -236,6 +236,32 @@ TEST(ClientSite, SavesIntoTheWorkingCopyAndLeavesTheCalculationSettingsAsTheyWer
     EXPECT_EQ(world.excel.Excel().calculation, -4105);
 }
 
+// The object saved is left waiting for SaveCompleted unless it gets it: a
+// setting that fails to go back fails the save, yet the object is completed
+// (so it takes the next save), and the other setting goes back too.
+TEST(ClientSite, ASettingThatFailsToGoBackStillCompletesTheSave) {
+    SessionWorld world;
+    const int port = StartNew(world, "restore.prt");
+    XLContext* ctx = world.Context(port);
+    // Each setting is read, changed and put back: its third call fails.
+    for (const wchar_t* setting : {L"CalculateBeforeSave", L"Calculation"}) {
+        SCOPED_TRACE(platform::WideToAnsi(setting));
+        world.excel.Excel().calculate_before_save = false;
+        world.excel.Excel().calculation = -4105;
+        world.excel.Log().Clear();
+        world.excel.Log().FailCall(setting, 3, 0x800A03EC, L"Unable to set the property", L"Application");
+        EXPECT_EQ(ctx->clientSite->SaveObject(), static_cast<HRESULT>(0x800A03EC));
+        EXPECT_EQ(world.excel.Log().Count(L"SaveCompleted", L"IPersistStorage"), 1u);
+        if (std::wstring(setting) == L"Calculation") {
+            EXPECT_FALSE(world.excel.Excel().calculate_before_save);
+        } else {
+            EXPECT_EQ(world.excel.Excel().calculation, -4105);
+        }
+        world.excel.Log().ClearFailures();
+        EXPECT_EQ(ctx->clientSite->SaveObject(), S_OK) << "the object takes the next save";
+    }
+}
+
 TEST(ClientSite, HidingTheWindowEndsTheSpreadsheetLoop) {
     SessionWorld world;
     const int port = StartNew(world, "hide.prt");

@@ -79,10 +79,7 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
                 (nothing ? call.result == S_OK && call.result_type == VT_DISPATCH : FAILED(call.result)))
                 hit = true;
         }
-        // (The stand-in's OLE methods do not all record an injected failure.)
-        if (failing->kind != excel_standin::CallKind::Ole) {
-            EXPECT_TRUE(hit) << "the injected failure was never reached";
-        }
+        EXPECT_TRUE(hit) << "the injected failure was never reached";
         const std::wstring name = failing->object + L"." + failing->member;
         auto other = row.otherwise.find(name + L"#" + std::to_wstring(nth));
         if (other == row.otherwise.end()) other = row.otherwise.find(name);
