@@ -78,7 +78,12 @@ HRESULT CExcelContainer::GetContainer(IOleContainer** container) {
 }
 
 HRESULT CExcelContainer::OnShowWindow(BOOL show) {
-    if (!show) XLExitLoop();
+    try {
+        if (!show) XLExitLoop();
+    } catch (...) {
+        // The host's loop functions raised: nothing may cross back into
+        // Excel's frames, and Excel has no use for a failure here.
+    }
     return S_OK;
 }
 
