@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "hostapi/hostsys.h"
 #include "platform/bstr.h"
 #include "standin/host/host_state.h"
@@ -84,8 +86,12 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
             EXPECT_TRUE(hit) << "the injected failure was never reached";
         }
         const std::wstring name = failing->object + L"." + failing->member;
-        auto other = row.otherwise.find(name + L"#" + std::to_wstring(nth));
-        if (other == row.otherwise.end()) other = row.otherwise.find(name);
+        const std::wstring nth_name = name + L"#" + std::to_wstring(nth);
+        auto other = row.otherwise.end();
+        for (const std::wstring& key : {nothing ? nth_name + L" (Nothing)" : std::wstring(),
+                                        nothing ? name + L" (Nothing)" : std::wstring(), nth_name, name}) {
+            if (!key.empty() && other == row.otherwise.end()) other = row.otherwise.find(key);
+        }
         const Expect& expect = other != row.otherwise.end() ? other->second : row.on_failure;
         if (expect.result == kAnyNegative) {
             EXPECT_LT(outcome.result, 0);
@@ -132,6 +138,14 @@ void FaultSweep::Run(const std::vector<Row>& rows) {
             if (call.kind != excel_standin::CallKind::Put && call.result_type == VT_DISPATCH) RunOne(row, &call, nth, true);
         }
     }
+}
+
+void FaultSweep::RunTable(excel_standin::CallLog& log, const testing_host::Held& kept, const std::vector<Row>& rows) {
+    FaultSweep sweep(log, kept);
+    sweep.Run(rows);
+    std::printf("[ sweep    ] %d entries, %d failing-call runs\n", sweep.entries(), sweep.failing_runs());
+    testing::Test::RecordProperty("entries", sweep.entries());
+    testing::Test::RecordProperty("failing_runs", sweep.failing_runs());
 }
 
 }  // namespace sweep
