@@ -60,6 +60,11 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
 
     const std::string log = hoststub::State().log.substr(log_before);
     const std::size_t boxes = testing_host::MessageBoxesSeen().size() - boxes_before;
+    std::string box_texts;
+    for (std::size_t i = boxes_before; i < testing_host::MessageBoxesSeen().size(); ++i) {
+        const auto& box = testing_host::MessageBoxesSeen()[i];
+        box_texts += "box \"" + platform::WideToAnsi(box.caption) + "\": " + platform::WideToAnsi(box.text) + "\n";
+    }
     const int lines = CountOf(log, "SHEETLNK: caught com error") + CountOf(log, "SHEETLNK: unexpected C++ exception");
     log_.ClearFailures();
     if (row.cleanup) {
@@ -68,7 +73,7 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
     }
 
     if (!failing) {
-        EXPECT_EQ(boxes, 0u) << "the representative call of " << row.entry << " reported: " << log;
+        EXPECT_EQ(boxes, 0u) << "the representative call of " << row.entry << " reported: " << log << box_texts;
         EXPECT_EQ(lines, 0) << log;
     } else {
         SCOPED_TRACE(std::string(row.entry) + " with " + Name(*failing) + " #" + std::to_string(nth) +
@@ -100,16 +105,16 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
         }
         EXPECT_EQ(outcome.outs, expect.outs ? expect.outs : row.untouched_outs);
         if (expect.report == Report::Once) {
-            EXPECT_EQ(boxes, 1u) << log;
+            EXPECT_EQ(boxes, 1u) << log << box_texts;
             EXPECT_EQ(lines, 1) << log;
             if (lines == 1 && CountOf(log, "caught com error") == 1) {
                 EXPECT_NE(log.find(nothing ? "80004003" : "800a0009"), std::string::npos) << log;
             }
         } else if (expect.report == Report::Silent) {
-            EXPECT_EQ(boxes, 0u) << log;
+            EXPECT_EQ(boxes, 0u) << log << box_texts;
             EXPECT_EQ(lines, 0) << log;
         } else {
-            EXPECT_LE(boxes, 1u) << log;
+            EXPECT_LE(boxes, 1u) << log << box_texts;
             EXPECT_LE(lines, 1) << log;
         }
         ++failing_runs_;

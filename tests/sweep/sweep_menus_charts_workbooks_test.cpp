@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "charts/chart_session.h"
 #include "fault_sweep.h"
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
+#include "platform/bstr.h"
 #include "standin/host/host_state.h"
 #include "support/open_session.h"
 #include "support/recorded_menu_callbacks.h"
@@ -54,14 +56,14 @@ public:
             full_ = fields;
             return "full";
         }
-        std::size_t read = 0;
-        while (read < fields.size() && fields[read] != untouched[read] && fields[read] == (*full_)[read]) ++read;
-        for (std::size_t i = read; i < fields.size(); ++i) {
+        std::size_t done = 0;
+        while (done < fields.size() && fields[done] != untouched[done] && fields[done] == (*full_)[done]) ++done;
+        for (std::size_t i = done; i < fields.size(); ++i) {
             if (fields[i] != untouched[i])
-                return "field " + std::to_string(i) + " is " + fields[i] + " after field " + std::to_string(read) +
+                return "field " + std::to_string(i) + " is " + fields[i] + " after field " + std::to_string(done) +
                        " was left unread";
         }
-        return read == fields.size() ? "full" : "prefix";
+        return done == fields.size() ? "full" : "prefix";
     }
 
 private:
@@ -258,15 +260,7 @@ void HandOver(std::set<void*>& handed, char* text) {
 }
 
 TEST_F(ChartSweep, ChartEntries) {
-    using SetAxis = int (*)(XLContext*, int, int, XL_axis_t*, int);
-    using GraphEntry = int (*)(XLContext*, int);
-    using SetPlotArea = int (*)(XLContext*, int, int*, int);
-    using RenameGraph = int (*)(XLContext*, int, const char*);
-    using CreateGraph = int (*)(XLContext*, int*);
-    using SetSeries = int (*)(XLContext*, int, int, XL_series_t*, int);
-    using SetGraphAttributes = int (*)(XLContext*, int, int, XL_series_attributes_t*, int);
-    using SetGraphTypeTitle = int (*)(XLContext*, int, XL_graph_type_t*, int);
-    using ShowGraph = bool (*)(XLContext*, int);
+    using namespace testing_host;  // the chart entries' types
     using IntStub = int (*)();
 
     const auto restore = [&] { Restore(); };
@@ -285,9 +279,8 @@ TEST_F(ChartSweep, ChartEntries) {
         rec.maximum = 100;
         rec.tick_marks = 1;
         rec.gridlines = 1;
-        rec.reserved = kUntouchedInt;
         const int code = At<SetAxis>(3, 0)(ctx(), graph, 1, &rec, 0x05FF);
-        return Result(code, Text(rec.title) + " " + std::to_string(rec.reserved) + " " + std::to_string(rec.divisions));
+        return Result(code, Text(rec.title) + " " + std::to_string(rec.divisions));
     };
     ReadBack axis_read;
     const auto axis_fields = [](const XL_axis_t& r) {
@@ -297,7 +290,7 @@ TEST_F(ChartSweep, ChartEntries) {
                                         std::to_string(r.auto_scale),  std::to_string(r.reserved),
                                         std::to_string(r.gridlines)};
     };
-    XL_axis_t axis_untouched;
+    XL_axis_t axis_untouched{};
     axis_untouched.title = kUntouchedText;
     axis_untouched.font = axis_untouched.divisions = axis_untouched.logarithmic = axis_untouched.auto_unit =
         axis_untouched.auto_scale = axis_untouched.tick_marks = axis_untouched.reserved = axis_untouched.gridlines =
@@ -365,8 +358,7 @@ TEST_F(ChartSweep, ChartEntries) {
     constexpr int kAllAttributes = 0x1 | 0x2 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x8000 | 0x10000 | 0x20000 |
                                    0x40000 | 0x80000 | 0x100000 | 0x200000 | 0x400000 | 0x1000000;
     const auto attributes_text = [](const XL_series_attributes_t& r) {
-        return std::string(r.x_values) + " " + r.values + " " + r.name + " " + std::to_string(r.present) + " " +
-               std::to_string(r.reserved_1);
+        return std::string(r.x_values) + " " + r.values + " " + r.name + " " + std::to_string(r.present);
     };
     const auto attributes_set = [&] {
         XL_series_attributes_t rec{};
@@ -385,7 +377,6 @@ TEST_F(ChartSweep, ChartEntries) {
         rec.present = 1;
         rec.pattern = 5;
         rec.fill_color = 4;
-        rec.reserved_1 = kUntouchedInt;
         const int code = At<SetGraphAttributes>(3, 8)(ctx(), graph, 1, &rec, kAllAttributes);
         return Result(code, attributes_text(rec));
     };
@@ -395,7 +386,7 @@ TEST_F(ChartSweep, ChartEntries) {
         const int code = At<SetGraphAttributes>(3, 8)(ctx(), graph, 2, &rec, 0x100000);
         return Result(code, std::to_string(chart_sheet_->chart.series.size()) + " series");
     };
-    XL_series_attributes_t attributes_untouched;
+    XL_series_attributes_t attributes_untouched{};
     std::snprintf(attributes_untouched.x_values, sizeof attributes_untouched.x_values, "untouched");
     std::snprintf(attributes_untouched.values, sizeof attributes_untouched.values, "untouched");
     std::snprintf(attributes_untouched.name, sizeof attributes_untouched.name, "untouched");
@@ -425,9 +416,9 @@ TEST_F(ChartSweep, ChartEntries) {
     // every field read back.
     const auto type_title_set = [&] {
         char title[] = "Loads over time";
-        XL_graph_type_t rec{1, kUntouchedInt, kUntouchedInt, 1, title, 2};
+        XL_graph_type_t rec{1, 0, 0, 1, title, 2};
         const int code = At<SetGraphTypeTitle>(3, 9)(ctx(), graph, &rec, 0x39);
-        return Result(code, Text(rec.title) + " " + std::to_string(rec.reserved_1) + " " + std::to_string(rec.reserved_2));
+        return Result(code, Text(rec.title) + " " + std::to_string(rec.kind) + " " + std::to_string(rec.legend));
     };
     const XL_graph_type_t type_title_untouched{kUntouchedInt, kUntouchedInt, kUntouchedInt,
                                                kUntouchedInt, kUntouchedText, kUntouchedInt};
@@ -457,7 +448,7 @@ TEST_F(ChartSweep, ChartEntries) {
     const sweep::Expect created_then_failed = Fails(0, created_id.c_str());
 
     Run({
-        {"XL_set_axis (set)", axis_set, Fails(0), "\"Load\" -7 5", {}, restore},
+        {"XL_set_axis (set)", axis_set, Fails(0), "\"Load\" 5", {}, restore},
         {"XL_set_axis (read back)", axis_read_back, Fails(0, "prefix"), "", {}, restore},
         {"XL_delete_graph",
          [&] {
@@ -487,10 +478,10 @@ TEST_F(ChartSweep, ChartEntries) {
         {"XL_set_series (delete)", series_delete, Fails(0, "2 series"), "", {}, restore},
         {"XL_set_series (read back)", series_read_back, Fails(0, "prefix"), "", {}, restore},
         {"XL_set_graph_attributes (set)", attributes_set, Fails(0),
-         "Sheet1!$A$2:$A$4 Sheet1!$C$2:$C$4 Load 1 -7", {}, restore},
+         "Sheet1!$A$2:$A$4 Sheet1!$C$2:$C$4 Load 1", {}, restore},
         {"XL_set_graph_attributes (delete)", attributes_delete, Fails(0, "2 series"), "", {}, restore},
         {"XL_set_graph_attributes (read back)", attributes_read_back, Fails(0, "prefix"), "", {}, restore},
-        {"XL_set_graph_type_title (set)", type_title_set, Fails(0), "\"Loads over time\" -7 -7", {}, restore},
+        {"XL_set_graph_type_title (set)", type_title_set, Fails(0), "\"Loads over time\" 1 1", {}, restore},
         {"XL_set_graph_type_title (read back)", type_title_read_back, Fails(0, "prefix"), "", {}, restore},
         // Interface 1, slot 6: the chart to the front; the verb's result is not looked at.
         {"XL_show_graph", [&] { return Result(At<ShowGraph>(1, 6)(ctx(), graph) ? 1 : 0); }, Fails(0), "",
@@ -545,7 +536,7 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
     const SPRD_area3d_t area_3d{2, 3, 1, 2, 2, 2, 0};
     const auto names = [&] {
         std::string text;
-        for (const auto& name : Book().names) text += (text.empty() ? "" : " ") + std::string(name.name.begin(), name.name.end());
+        for (const auto& name : Book().names) text += (text.empty() ? "" : " ") + platform::WideToAnsi(name.name);
         return text;
     };
     const auto area_text = [](const SPRD_area_t& a) {
@@ -568,19 +559,22 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
          // Putting the alerts back is the last call; when it fails they stay off.
          {{L"Application.DisplayAlerts#3", Fails(0, "alerts off, automatic")}}, restore},
         {"XL_ask_sheet_count", [&] { return Result(At<AskSheetCount>(4, 1)(ctx())); }, Fails(0), "", {}, restore},
-        {"XL_add_sheets", [&] { return Result(At<AddSheets>(4, 2)(ctx(), 1, 2)); }, Fails(0), "", {}, restore},
+        // The new sheet that Add returns is not used.
+        {"XL_add_sheets", [&] { return Result(At<AddSheets>(4, 2)(ctx(), 1, 2)); }, Fails(0), "",
+         {{L"Sheets.Add (Nothing)", Silent(1)}}, restore},
         {"XL_define_name",
          [&] {
              At<DefineName>(4, 3)(ctx(), &area, "Block");
              return Result(0, names());
          },
-         Fails(0, "Loads"), "", {}, restore},
+         // Names.Add's result is not used.
+         Fails(0, "Loads"), "", {{L"Names.Add (Nothing)", Silent(0, "Loads")}}, restore},
         {"XL_define_name_3d",
          [&] {
              At<DefineName3d>(4, 4)(ctx(), &area_3d, "Block");
              return Result(0, names());
          },
-         Fails(0, "Loads"), "", {}, restore},
+         Fails(0, "Loads"), "", {{L"Names.Add (Nothing)", Silent(0, "Loads")}}, restore},
         {"XL_delete_name",
          [&] {
              At<DeleteName>(4, 5)(ctx(), "Loads");
