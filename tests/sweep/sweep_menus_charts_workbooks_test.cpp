@@ -332,6 +332,7 @@ TEST_F(ChartSweep, ChartEntries) {
         return Result(code, Text(rec.x_values) + " " + Text(rec.values) + " " + Text(rec.name) + " " +
                                 std::to_string(rec.delete_series));
     };
+    const std::string series_passed = "\"Sheet1!$A$2:$A$4\" \"Sheet1!$C$2:$C$4\" \"Load\" 0";
     const auto series_delete = [&] {
         XL_series_t rec{kUntouchedText, kUntouchedText, 0, 0, 0, 0, kUntouchedText, 1};
         const int code = At<SetSeries>(3, 7)(ctx(), graph, 2, &rec, 0x80);
@@ -473,12 +474,18 @@ TEST_F(ChartSweep, ChartEntries) {
           {L"Font.Size", created_then_failed}},
          restore},
         {"XL_graph_stub6", [&] { return Result(At<IntStub>(3, 6)()); }, Silent(0), "", {}, {}, {}, false},
-        {"XL_set_series (set)", [&] { return series_set(1); }, Fails(0),
-         "\"Sheet1!$A$2:$A$4\" \"Sheet1!$C$2:$C$4\" \"Load\" 0", {}, restore},
+        // A failed Add is dropped (the legacy build adds a series for the values
+        // whatever the index): series 1 is there all the same.
+        {"XL_set_series (set)", [&] { return series_set(1); }, Fails(0), series_passed.c_str(),
+         {{L"SeriesCollection.Add", Silent(1)}}, restore},
+        // A series beyond the last is added; when Add fails, the series then
+        // missing at its index is what the host is told of.
+        {"XL_set_series (new series)", [&] { return series_set(3); }, Fails(0), series_passed.c_str(),
+         {{L"SeriesCollection.Add", sweep::AtMostOnce(0)}}, restore},
         {"XL_set_series (delete)", series_delete, Fails(0, "2 series"), "", {}, restore},
         {"XL_set_series (read back)", series_read_back, Fails(0, "prefix"), "", {}, restore},
-        {"XL_set_graph_attributes (set)", attributes_set, Fails(0),
-         "Sheet1!$A$2:$A$4 Sheet1!$C$2:$C$4 Load 1", {}, restore},
+        {"XL_set_graph_attributes (set)", attributes_set, Fails(0), "Sheet1!$A$2:$A$4 Sheet1!$C$2:$C$4 Load 1",
+         {{L"SeriesCollection.Add", Silent(1)}}, restore},
         {"XL_set_graph_attributes (delete)", attributes_delete, Fails(0, "2 series"), "", {}, restore},
         {"XL_set_graph_attributes (read back)", attributes_read_back, Fails(0, "prefix"), "", {}, restore},
         {"XL_set_graph_type_title (set)", type_title_set, Fails(0), "\"Loads over time\" 1 1", {}, restore},
