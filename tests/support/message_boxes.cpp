@@ -6,8 +6,10 @@ namespace testing_host {
 namespace {
 
 HHOOK g_hook = nullptr;
-// A box may be activated more than once before it closes: it is marked when
-// recorded. (A window property, since window handles are reused.)
+// A box may be activated more than once before it closes, also while it is
+// being destroyed: it is marked when recorded. (A window property, since window
+// handles are reused; the window's properties go with it, so the mark is left
+// in place until then.)
 constexpr wchar_t kSeenMark[] = L"sheetlnk.test.box.seen";
 
 std::wstring WindowText(HWND window) {
@@ -42,7 +44,6 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wparam, LPARAM lparam) {
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
     }
-    if (code == HCBT_DESTROYWND) RemovePropW(reinterpret_cast<HWND>(wparam), kSeenMark);
     return CallNextHookEx(g_hook, code, wparam, lparam);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "hostapi/hostsys.h"
 #include "platform/bstr.h"
 #include "standin/host/host_state.h"
@@ -58,6 +60,11 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
 
     const std::string log = hoststub::State().log.substr(log_before);
     const std::size_t boxes = testing_host::MessageBoxesSeen().size() - boxes_before;
+    std::string box_texts;
+    for (std::size_t i = boxes_before; i < testing_host::MessageBoxesSeen().size(); ++i) {
+        const auto& box = testing_host::MessageBoxesSeen()[i];
+        box_texts += "box \"" + platform::WideToAnsi(box.caption) + "\": " + platform::WideToAnsi(box.text) + "\n";
+    }
     const int lines = CountOf(log, "SHEETLNK: caught com error") + CountOf(log, "SHEETLNK: unexpected C++ exception");
     log_.ClearFailures();
     if (row.cleanup) {
@@ -66,7 +73,7 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
     }
 
     if (!failing) {
-        EXPECT_EQ(boxes, 0u) << "the representative call of " << row.entry << " reported: " << log;
+        EXPECT_EQ(boxes, 0u) << "the representative call of " << row.entry << " reported: " << log << box_texts;
         EXPECT_EQ(lines, 0) << log;
     } else {
         SCOPED_TRACE(std::string(row.entry) + " with " + Name(*failing) + " #" + std::to_string(nth) +
@@ -81,8 +88,12 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
         }
         EXPECT_TRUE(hit) << "the injected failure was never reached";
         const std::wstring name = failing->object + L"." + failing->member;
-        auto other = row.otherwise.find(name + L"#" + std::to_wstring(nth));
-        if (other == row.otherwise.end()) other = row.otherwise.find(name);
+        const std::wstring nth_name = name + L"#" + std::to_wstring(nth);
+        auto other = row.otherwise.end();
+        for (const std::wstring& key : {nothing ? nth_name + L" (Nothing)" : std::wstring(),
+                                        nothing ? name + L" (Nothing)" : std::wstring(), nth_name, name}) {
+            if (!key.empty() && other == row.otherwise.end()) other = row.otherwise.find(key);
+        }
         const Expect& expect = other != row.otherwise.end() ? other->second : row.on_failure;
         if (expect.result == kAnyNegative) {
             EXPECT_LT(outcome.result, 0);
@@ -91,16 +102,16 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
         }
         EXPECT_EQ(outcome.outs, expect.outs ? expect.outs : row.untouched_outs);
         if (expect.report == Report::Once) {
-            EXPECT_EQ(boxes, 1u) << log;
+            EXPECT_EQ(boxes, 1u) << log << box_texts;
             EXPECT_EQ(lines, 1) << log;
             if (lines == 1 && CountOf(log, "caught com error") == 1) {
                 EXPECT_NE(log.find(nothing ? "80004003" : "800a0009"), std::string::npos) << log;
             }
         } else if (expect.report == Report::Silent) {
-            EXPECT_EQ(boxes, 0u) << log;
+            EXPECT_EQ(boxes, 0u) << log << box_texts;
             EXPECT_EQ(lines, 0) << log;
         } else {
-            EXPECT_LE(boxes, 1u) << log;
+            EXPECT_LE(boxes, 1u) << log << box_texts;
             EXPECT_LE(lines, 1) << log;
         }
         ++failing_runs_;
@@ -129,6 +140,14 @@ void FaultSweep::Run(const std::vector<Row>& rows) {
             if (call.kind != excel_standin::CallKind::Put && call.result_type == VT_DISPATCH) RunOne(row, &call, nth, true);
         }
     }
+}
+
+void FaultSweep::RunTable(excel_standin::CallLog& log, const testing_host::Held& kept, const std::vector<Row>& rows) {
+    FaultSweep sweep(log, kept);
+    sweep.Run(rows);
+    std::printf("[ sweep    ] %d entries, %d failing-call runs\n", sweep.entries(), sweep.failing_runs());
+    testing::Test::RecordProperty("entries", sweep.entries());
+    testing::Test::RecordProperty("failing_runs", sweep.failing_runs());
 }
 
 }  // namespace sweep

@@ -54,7 +54,9 @@ struct Row {
     // expectation of `outs` when on_failure.outs is null.
     const char* untouched_outs = "";
     // Excel calls whose failure the entry answers otherwise: "Object.Member",
-    // or "Object.Member#n" for its nth call in the entry.
+    // or "Object.Member#n" for its nth call in the entry. A key ending in
+    // " (Nothing)" applies only to the run where that call gives Nothing, and
+    // is looked up before the plain key.
     std::map<std::wstring, Expect> otherwise = {};
     // Puts the fixture back (the model, the active sheet) before each run;
     // its Excel calls, if any, are neither logged for the sweep nor failed.
@@ -75,6 +77,10 @@ public:
     void Run(const std::vector<Row>& rows);
     int entries() const { return entries_; }
     int failing_runs() const { return failing_runs_; }
+
+    // Sweeps the rows, prints the counts and records them as the test's
+    // properties "entries" and "failing_runs".
+    static void RunTable(excel_standin::CallLog& log, const testing_host::Held& kept, const std::vector<Row>& rows);
 
 private:
     void RunOne(const Row& row, const excel_standin::LoggedCall* failing, int nth, bool nothing);
