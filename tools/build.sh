@@ -14,7 +14,11 @@ configure_and_build() {
     local dir="$build_root/$arch-$flavour"
     local legacy=OFF
     [[ $flavour == legacy ]] && legacy=ON
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    # The test builds carry line tables only: enough for a backtrace, with far
+    # smaller objects and test executables to write and link.
+    local debug=()
+    [[ $tests == ON ]] && debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" \
         -DSHEETLNK_LEGACY=$legacy -DSHEETLNK_TESTS=$tests \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tools/wine-run.sh" >/dev/null
