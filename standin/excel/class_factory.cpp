@@ -36,7 +36,8 @@ public:
             entry.args.push_back({VT_BSTR, std::wstring(L"\"") + kind + L"\""});
             const std::size_t index = World().log.Record(entry);
             CallLog::Failure failure;
-            if (World().log.TakeFailure(kind, L"CreateInstance", &failure)) {
+            // A failure is asked for as the call is logged: IClassFactory.CreateInstance.
+            if (World().log.TakeFailure(entry.object, L"CreateInstance", &failure)) {
                 World().log.SetResult(index, failure.hr);
                 return failure.hr;
             }

@@ -56,9 +56,14 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
 
     const Outcome outcome = row.call();
 
-    const std::string log = hoststub::State().log.substr(log_before);
+    const std::string host_log = hoststub::State().log.substr(log_before);
+    std::string log = host_log;
     const std::size_t boxes = testing_host::MessageBoxesSeen().size() - boxes_before;
-    const int lines = CountOf(log, "SHEETLNK: caught com error") + CountOf(log, "SHEETLNK: unexpected C++ exception");
+    // The boxes' texts go with the log lines into the messages of a failed check.
+    for (std::size_t i = boxes_before; i < testing_host::MessageBoxesSeen().size(); ++i)
+        log += "box: " + platform::WideToAnsi(testing_host::MessageBoxesSeen()[i].text) + "\n";
+    const int lines =
+        CountOf(host_log, "SHEETLNK: caught com error") + CountOf(host_log, "SHEETLNK: unexpected C++ exception");
     log_.ClearFailures();
     if (row.cleanup) {
         excel_standin::CallLog::QuietScope quiet(log_);
@@ -84,7 +89,13 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
             EXPECT_TRUE(hit) << "the injected failure was never reached";
         }
         const std::wstring name = failing->object + L"." + failing->member;
-        auto other = row.otherwise.find(name + L"#" + std::to_wstring(nth));
+        const std::wstring numbered = name + L"#" + std::to_wstring(nth);
+        auto other = row.otherwise.end();
+        if (nothing) {
+            other = row.otherwise.find(numbered + L"=Nothing");
+            if (other == row.otherwise.end()) other = row.otherwise.find(name + L"=Nothing");
+        }
+        if (other == row.otherwise.end()) other = row.otherwise.find(numbered);
         if (other == row.otherwise.end()) other = row.otherwise.find(name);
         const Expect& expect = other != row.otherwise.end() ? other->second : row.on_failure;
         if (expect.result == kAnyNegative) {
@@ -96,8 +107,8 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
         if (expect.report == Report::Once) {
             EXPECT_EQ(boxes, 1u) << log;
             EXPECT_EQ(lines, 1) << log;
-            if (lines == 1 && CountOf(log, "caught com error") == 1) {
-                EXPECT_NE(log.find(nothing ? "80004003" : "800a0009"), std::string::npos) << log;
+            if (lines == 1 && CountOf(host_log, "caught com error") == 1) {
+                EXPECT_NE(host_log.find(nothing ? "80004003" : "800a0009"), std::string::npos) << log;
             }
         } else if (expect.report == Report::Silent) {
             EXPECT_EQ(boxes, 0u) << log;
