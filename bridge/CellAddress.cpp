@@ -136,17 +136,16 @@ std::int32_t XL__find_text_in_range(XLContext*, const char* text, std::int32_t f
     const Variant missing = Variant::Missing();
     const Variant found = platform::Call(range.get(), xl::kFind, platform::Bstr::FromAnsi(text), missing, missing,
                                         missing, missing, static_cast<int>(xl::kNext), flag == 0 ? 1 : 0);
+    // The cell is read whole before the host's record is written: a failure
+    // leaves the record as the caller set it.
+    SPRD_cellref_t cellref{0, 0, XL_cellref_flags};
     std::int32_t result = 0;
-    out->row = 0;
-    out->col = 0;
     if ((found.vt == VT_DISPATCH && found.pdispVal) || (found.vt == VT_UNKNOWN && found.punkVal)) {
         const Dispatch cell = XL__object_of(found);
-        const auto row = static_cast<std::uint16_t>(GetLong(cell.get(), xl::kRow));
-        const auto col = static_cast<std::uint16_t>(GetLong(cell.get(), xl::kColumn));
-        out->row = row;
-        out->col = col;
+        cellref.row = static_cast<std::uint16_t>(GetLong(cell.get(), xl::kRow));
+        cellref.col = static_cast<std::uint16_t>(GetLong(cell.get(), xl::kColumn));
         result = 1;
     }
-    out->flags = XL_cellref_flags;
+    *out = cellref;
     return result;
 }

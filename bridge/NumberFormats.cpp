@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bridge/ExcelDispids.h"
+#include "bridge/ExcelObjects.h"
 #include "bridge/HostMemory.h"
 #include "platform/dispatch_call.h"
 
@@ -206,12 +207,12 @@ void XL__parse_number_format_for(IDispatch* application, platform::Bstr text, in
 void XL__build_number_format(XLContext* ctx, int code, int digits, wchar_t** out) {
     wchar_t* block = AllocateNumberFormatBlock(out);
     if (!ctx || !ctx->workbook) platform::ThrowComError(E_POINTER);
-    const platform::Dispatch application = platform::GetDispatch(ctx->workbook.get(), xl::kApplication);
+    const platform::Dispatch application = XL__get_object(ctx->workbook.get(), xl::kApplication);
     WriteNumberFormat(application.get(), code, digits, block);
 }
 
 void XL__parse_number_format(XLContext* ctx, platform::Bstr text, int* code, int* digits) {
     if (!ctx || !ctx->workbook) platform::ThrowComError(E_POINTER);
-    const platform::Dispatch application = platform::GetDispatch(ctx->workbook.get(), xl::kApplication);
+    const platform::Dispatch application = XL__get_object(ctx->workbook.get(), xl::kApplication);
     XL__parse_number_format_for(application.get(), std::move(text), code, digits);
 }

@@ -135,8 +135,13 @@ private:
     // NumberFormatLocal, as the host has always had it.
     void NumberFormat() {
         if (!Put(kNumberFormatBit)) {
-            XL__parse_number_format(ctx_, XL__value_to_bstr(platform::Get(corner_.get(), xl::kNumberFormat)),
-                                    &f_.number_format, &f_.digits);
+            // Stored once the whole text is classified: a failed read leaves
+            // the caller's values, not a half-made code.
+            int code = 0, digits = 0;
+            XL__parse_number_format(ctx_, XL__value_to_bstr(platform::Get(corner_.get(), xl::kNumberFormat)), &code,
+                                    &digits);
+            f_.number_format = code;
+            f_.digits = digits;
             return;
         }
         HostBlock text;
@@ -352,8 +357,8 @@ void XL_set_cell_format(XLContext* ctx, SPRD_area_t area, XL_cell_format_t* form
         XL__area_to_range(ctx, area, target);
         // The block's top-left cell as a range of its own: every read comes from it.
         const Dispatch block_cells = XL__get_object(target.get(), xl::kCells);
-        const Variant first = platform::Get(block_cells.get(), xl::kItem, 1, 1);
-        Dispatch corner = XL__get_object(sheet.get(), xl::kRange, first, first);
+        const Dispatch first = XL__get_object(block_cells.get(), xl::kItem, 1, 1);
+        Dispatch corner = XL__get_object(sheet.get(), xl::kRange, first.get(), first.get());
         CellFormatSteps(ctx, std::move(sheet), std::move(target), std::move(corner), *format, mask).Run();
     } XL_END_ENTRY;
 }

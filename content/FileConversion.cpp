@@ -4,6 +4,7 @@
 #include <string>
 
 #include "SPRDConvert.h"
+#include "SavedSetting.h"
 #include "bridge/AddinRegistration.h"
 #include "bridge/ErrorReporting.h"
 #include "bridge/ExcelDispids.h"
@@ -143,16 +144,18 @@ void SaveStorageInto(IDispatch* application, IDispatch* workbook, const std::wst
     ComPtr<IStorage> sheet;
     Raise(root->CreateStorage(XL_sheet_storage_name, XL_storage_create_mode, 0, 0, sheet.put()));
 
-    const Variant calculate_before_save = platform::Get(application, xl::kCalculateBeforeSave);
+    // Both settings go back on every path: a failure on the way, even in
+    // putting one of them back, leaves neither changed.
+    XL_saved_setting calculate_before_save(application, xl::kCalculateBeforeSave);
     const Dispatch application_itself = XL__get_object(application, xl::kApplication);
-    const Variant calculation = platform::Get(application_itself.get(), xl::kCalculation);
+    XL_saved_setting calculation(application_itself.get(), xl::kCalculation);
     platform::Put(application, xl::kCalculateBeforeSave, true);
     platform::Put(application_itself.get(), xl::kCalculation, xl::kCalculationManual);
 
     const ComPtr<IPersistStorage> persist = ComPtr<IDispatch>(workbook).query<IPersistStorage>();
     const HRESULT saved = persist ? OleSave(persist.get(), sheet.get(), FALSE) : E_NOINTERFACE;
-    platform::Put(application, xl::kCalculateBeforeSave, calculate_before_save);
-    platform::Put(application_itself.get(), xl::kCalculation, calculation);
+    calculate_before_save.Restore();
+    calculation.Restore();
     Raise(saved);
     Raise(persist->SaveCompleted(nullptr));
     Raise(sheet->Commit(STGC_ONLYIFCURRENT));

@@ -58,14 +58,14 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
 
     const Outcome outcome = row.call();
 
-    const std::string log = hoststub::State().log.substr(log_before);
+    const std::string host_log = hoststub::State().log.substr(log_before);
+    std::string log = host_log;
     const std::size_t boxes = testing_host::MessageBoxesSeen().size() - boxes_before;
-    std::string box_texts;
-    for (std::size_t i = boxes_before; i < testing_host::MessageBoxesSeen().size(); ++i) {
-        const auto& box = testing_host::MessageBoxesSeen()[i];
-        box_texts += "box \"" + platform::WideToAnsi(box.caption) + "\": " + platform::WideToAnsi(box.text) + "\n";
-    }
-    const int lines = CountOf(log, "SHEETLNK: caught com error") + CountOf(log, "SHEETLNK: unexpected C++ exception");
+    // The boxes' texts go with the log lines into the messages of a failed check.
+    for (std::size_t i = boxes_before; i < testing_host::MessageBoxesSeen().size(); ++i)
+        log += "box: " + platform::WideToAnsi(testing_host::MessageBoxesSeen()[i].text) + "\n";
+    const int lines =
+        CountOf(host_log, "SHEETLNK: caught com error") + CountOf(host_log, "SHEETLNK: unexpected C++ exception");
     log_.ClearFailures();
     if (row.cleanup) {
         excel_standin::CallLog::QuietScope quiet(log_);
@@ -73,7 +73,7 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
     }
 
     if (!failing) {
-        EXPECT_EQ(boxes, 0u) << "the representative call of " << row.entry << " reported: " << log << box_texts;
+        EXPECT_EQ(boxes, 0u) << "the representative call of " << row.entry << " reported: " << log;
         EXPECT_EQ(lines, 0) << log;
     } else {
         SCOPED_TRACE(std::string(row.entry) + " with " + Name(*failing) + " #" + std::to_string(nth) +
@@ -88,12 +88,14 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
         }
         EXPECT_TRUE(hit) << "the injected failure was never reached";
         const std::wstring name = failing->object + L"." + failing->member;
-        const std::wstring nth_name = name + L"#" + std::to_wstring(nth);
+        const std::wstring numbered = name + L"#" + std::to_wstring(nth);
         auto other = row.otherwise.end();
-        for (const std::wstring& key : {nothing ? nth_name + L" (Nothing)" : std::wstring(),
-                                        nothing ? name + L" (Nothing)" : std::wstring(), nth_name, name}) {
-            if (!key.empty() && other == row.otherwise.end()) other = row.otherwise.find(key);
+        if (nothing) {
+            other = row.otherwise.find(numbered + L"=Nothing");
+            if (other == row.otherwise.end()) other = row.otherwise.find(name + L"=Nothing");
         }
+        if (other == row.otherwise.end()) other = row.otherwise.find(numbered);
+        if (other == row.otherwise.end()) other = row.otherwise.find(name);
         const Expect& expect = other != row.otherwise.end() ? other->second : row.on_failure;
         if (expect.result == kAnyNegative) {
             EXPECT_LT(outcome.result, 0);
@@ -102,16 +104,16 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
         }
         EXPECT_EQ(outcome.outs, expect.outs ? expect.outs : row.untouched_outs);
         if (expect.report == Report::Once) {
-            EXPECT_EQ(boxes, 1u) << log << box_texts;
+            EXPECT_EQ(boxes, 1u) << log;
             EXPECT_EQ(lines, 1) << log;
-            if (lines == 1 && CountOf(log, "caught com error") == 1) {
-                EXPECT_NE(log.find(nothing ? "80004003" : "800a0009"), std::string::npos) << log;
+            if (lines == 1 && CountOf(host_log, "caught com error") == 1) {
+                EXPECT_NE(host_log.find(nothing ? "80004003" : "800a0009"), std::string::npos) << log;
             }
         } else if (expect.report == Report::Silent) {
-            EXPECT_EQ(boxes, 0u) << log << box_texts;
+            EXPECT_EQ(boxes, 0u) << log;
             EXPECT_EQ(lines, 0) << log;
         } else {
-            EXPECT_LE(boxes, 1u) << log << box_texts;
+            EXPECT_LE(boxes, 1u) << log;
             EXPECT_LE(lines, 1) << log;
         }
         ++failing_runs_;

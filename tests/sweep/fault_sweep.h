@@ -54,9 +54,8 @@ struct Row {
     // expectation of `outs` when on_failure.outs is null.
     const char* untouched_outs = "";
     // Excel calls whose failure the entry answers otherwise: "Object.Member",
-    // or "Object.Member#n" for its nth call in the entry. A key ending in
-    // " (Nothing)" applies only to the run where that call gives Nothing, and
-    // is looked up before the plain key.
+    // or "Object.Member#n" for its nth call in the entry; with "=Nothing"
+    // behind either, only when the call gives Nothing (checked first).
     std::map<std::wstring, Expect> otherwise = {};
     // Puts the fixture back (the model, the active sheet) before each run;
     // its Excel calls, if any, are neither logged for the sweep nor failed.

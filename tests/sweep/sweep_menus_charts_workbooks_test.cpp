@@ -161,13 +161,13 @@ TEST_F(MenuSweep, MenuEntries) {
     // A built-in popup that is not on the bar: the current build fails on
     // tagging it; the legacy build takes it for none.
 #ifdef SHEETLNK_LEGACY
-    const Otherwise builtin_popup_none = {{L"CommandBar.FindControl#1 (Nothing)", Silent(0)}};
+    const Otherwise builtin_popup_none = {{L"CommandBar.FindControl#1=Nothing", Silent(0)}};
 #else
     const Otherwise builtin_popup_none = {};
 #endif
     // A built-in item that is not in its popup is none.
     Otherwise builtin_item_none = builtin_popup_none;
-    builtin_item_none[L"CommandBar.FindControl#2 (Nothing)"] = Silent(0);
+    builtin_item_none[L"CommandBar.FindControl#2=Nothing"] = Silent(0);
     const auto callback = testing_host::RecordingCallback;
 
     Run({
@@ -177,7 +177,7 @@ TEST_F(MenuSweep, MenuEntries) {
         // The host's own popup, made anew in each run: not finding it is the usual path.
         {"XL_set_menu_label (host popup made)",
          [&] { return Result(At<SetMenuLabel>(2, 0)(ctx(), 6, 0, "Options")); }, Fails(0), "",
-         {{L"CommandBar.FindControl (Nothing)", Silent(bar_count + 1)}}, restore},
+         {{L"CommandBar.FindControl=Nothing", Silent(bar_count + 1)}}, restore},
         {"XL_set_menu_state", [&] { return Result(At<SetMenuState>(2, 1)(ctx(), 3, 0)); }, Fails(0), "",
          builtin_popup_none, restore},
         {"XL_enable_menu", [&] { At<EnableMenu>(2, 2)(ctx(), 2, 0); return Result(0); }, Fails(0), "", {}, restore},
@@ -568,20 +568,20 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
         {"XL_ask_sheet_count", [&] { return Result(At<AskSheetCount>(4, 1)(ctx())); }, Fails(0), "", {}, restore},
         // The new sheet that Add returns is not used.
         {"XL_add_sheets", [&] { return Result(At<AddSheets>(4, 2)(ctx(), 1, 2)); }, Fails(0), "",
-         {{L"Sheets.Add (Nothing)", Silent(1)}}, restore},
+         {{L"Sheets.Add=Nothing", Silent(1)}}, restore},
         {"XL_define_name",
          [&] {
              At<DefineName>(4, 3)(ctx(), &area, "Block");
              return Result(0, names());
          },
          // Names.Add's result is not used.
-         Fails(0, "Loads"), "", {{L"Names.Add (Nothing)", Silent(0, "Loads")}}, restore},
+         Fails(0, "Loads"), "", {{L"Names.Add=Nothing", Silent(0, "Loads")}}, restore},
         {"XL_define_name_3d",
          [&] {
              At<DefineName3d>(4, 4)(ctx(), &area_3d, "Block");
              return Result(0, names());
          },
-         Fails(0, "Loads"), "", {{L"Names.Add (Nothing)", Silent(0, "Loads")}}, restore},
+         Fails(0, "Loads"), "", {{L"Names.Add=Nothing", Silent(0, "Loads")}}, restore},
         {"XL_delete_name",
          [&] {
              At<DeleteName>(4, 5)(ctx(), "Loads");
