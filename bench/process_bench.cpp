@@ -243,17 +243,13 @@ int RunBenchmark(const testing_host::LoadedDll& dll, XLContext* ctx, RoundTripCo
     for (const Bench& bench : benches) {
         std::vector<double> dll_us, direct_us, ratios;
         for (int run = 0; run < kRuns; ++run) {
-            double d = 0, b = 0;
-            if (run % 2 == 0) {
-                d = timed_pass(bench, bench.through_dll);
-                b = timed_pass(bench, bench.direct);
-            } else {
-                b = timed_pass(bench, bench.direct);
-                d = timed_pass(bench, bench.through_dll);
-            }
-            dll_us.push_back(d);
-            direct_us.push_back(b);
-            ratios.push_back(d / b);
+            // The two sides take turns to go first.
+            const bool dll_first = run % 2 == 0;
+            const double first = timed_pass(bench, dll_first ? bench.through_dll : bench.direct);
+            const double second = timed_pass(bench, dll_first ? bench.direct : bench.through_dll);
+            dll_us.push_back(dll_first ? first : second);
+            direct_us.push_back(dll_first ? second : first);
+            ratios.push_back(dll_us.back() / direct_us.back());
         }
         const PerCall dll_trips = round_trips(bench, bench.through_dll);
         const PerCall direct_trips = round_trips(bench, bench.direct);
