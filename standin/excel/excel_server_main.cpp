@@ -2,7 +2,11 @@
 // starts a LocalServer32 (with "-Embedding"). It serves both classes, owns
 // Excel's main window ("XLMAIN", closed by Application.Quit), and ends by
 // itself once no client holds any of its objects, as Excel started for
-// automation does.
+// automation does: every live object of the stand-in holds a lock on its
+// module (the count COM's CoAddRefServerProcess keeps for a server), and
+// with the count back at the class objects' own the server ends, unless
+// it is visible or under the user's control (Application.UserControl) and
+// was not told to Quit.
 #include "platform/win.h"
 
 #include <exception>
@@ -48,7 +52,10 @@ int Serve(HINSTANCE instance) {
         if (message.message == WM_TIMER && message.hwnd == nullptr) {
             const long live = excel_standin::LiveObjects();
             if (live > idle) used = true;
-            if ((used && live <= idle) || (!used && GetTickCount() - started > kUnusedLifetimeMs)) break;
+            // As Excel does: with no client left it ends, unless the user has
+            // it (visible or under user control) and it was not told to Quit.
+            const bool users = (app.visible || app.user_control) && !app.quit;
+            if ((used && live <= idle && !users) || (!used && GetTickCount() - started > kUnusedLifetimeMs)) break;
             continue;
         }
         TranslateMessage(&message);

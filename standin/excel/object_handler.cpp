@@ -8,7 +8,9 @@
 #include "platform/win.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "object_handover.h"
 #include "ole_embedding.h"
@@ -24,7 +26,7 @@ public:
     explicit ObjectHandler(IUnknown* outer) noexcept : outer_(outer ? outer : this) { ++g_locks; }
     ~ObjectHandler() {
         if (server_) server_->Release();
-        if (inner_) inner_->Release();
+        if (inner_ && !inner_released_) inner_->Release();
         --g_locks;
     }
     ObjectHandler(const ObjectHandler&) = delete;
@@ -42,7 +44,7 @@ public:
             return S_OK;
         }
         const HRESULT hr = inner_->QueryInterface(iid, out);
-        if (SUCCEEDED(hr) || hr != E_NOINTERFACE) return hr;
+        if (SUCCEEDED(hr) || hr != E_NOINTERFACE || retiring_) return hr;
         IUnknown* server = Server();
         if (!server) return hr;
         const HRESULT found = server->QueryInterface(iid, out);
@@ -54,14 +56,44 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = --refs_;
-        if (left == 0) {
-            refs_ = 1;  // stable while the inner handler goes
-            delete this;
-        }
-        return left;
+        if (left != 0 || retiring_) return left;
+        retiring_ = true;
+        Retire();
+        return 0;
     }
 
 private:
+    // The container let go of the object. OLE's default handler may outlive
+    // that: while its server runs, the server holds the default handler's
+    // own advise sink, which keeps the inner object (not its outer one)
+    // alive, and the inner object calls its outer object (AddRef, Release,
+    // QueryInterface) up to the end of its destruction, when the server
+    // lets go of the sink (the handler then releases the server's objects).
+    // So the outer object stays, inert, for as long as the inner one may
+    // call it: deleted at once when the inner one went with this release,
+    // otherwise kept until the module unloads.
+    void Retire() noexcept {
+        if (server_) {
+            server_->Release();
+            server_ = nullptr;
+        }
+        inner_released_ = true;
+        const ULONG inner_left = inner_ ? inner_->Release() : 0;
+        if (inner_left == 0) {
+            delete this;
+            return;
+        }
+        try {
+            RetiredHandlers().emplace_back(this);
+        } catch (...) {
+            // Without room to keep it, the object is leaked rather than freed under the inner handler.
+        }
+    }
+    static std::vector<std::unique_ptr<ObjectHandler>>& RetiredHandlers() {
+        static std::vector<std::unique_ptr<ObjectHandler>> retired;
+        return retired;
+    }
+
     // The running server's object, fetched once the object runs.
     IUnknown* Server() noexcept {
         if (server_) return server_;
@@ -85,6 +117,8 @@ private:
     IUnknown* inner_ = nullptr;
     IUnknown* server_ = nullptr;
     ULONG refs_ = 0;
+    bool retiring_ = false;
+    bool inner_released_ = false;
 };
 
 class HandlerFactory final : public IClassFactory {

@@ -3,13 +3,16 @@
 // embedded through the stand-in's in-process handler, every Excel call and
 // every call back into the DLL's objects (client site, workbook events,
 // menu events, worksheet functions) crosses the process boundary, and the
-// Excel process ends by itself after the session closes.
+// Excel process ends by itself after the session closes. The demo host's
+// session (a part written, saved, edited in the modal loop and opened again)
+// runs against it as well.
 //
 // The DLL's code is linked into the test so that the test can take a menu
 // callback slot of the session's pool, as the host's menu entries do.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,21 +21,23 @@
 #include "callbacks/XLMenuCallback.h"
 #include "module/module.h"
 #include "platform/dispatch_call.h"
-#include "standin/excel/registration.h"
 #include "standin/host/host_state.h"
+#include "support/excel_process.h"
 #include "support/host_world.h"
 #include "support/message_boxes.h"
 #include "support/session_world.h"
 
-using testing_host::BesideExecutable;
 using testing_host::HostHeap;
+using testing_host::LocalServerRegistration;
 using testing_host::MessageBoxesSeen;
+using testing_host::ProcessOfWindow;
+using testing_host::WaitServing;
 
 namespace {
 
 // Bound on how long Excel may take to go after the last close: a bound
 // against a server that never ends, not a timing assumption.
-constexpr DWORD kExcelExitBoundMs = 15000;
+constexpr DWORD kExcelExitBoundMs = 5000;
 
 struct Fired {
     std::int32_t data;
@@ -51,76 +56,96 @@ F Slot(int itf, int slot) {
     return nullptr;
 }
 
-// The stand-in registered as a local server for as long as the test runs.
-class LocalServerRegistration {
-public:
-    LocalServerRegistration() {
-        ok_ = excel_standin::Register() == ERROR_SUCCESS &&
-              excel_standin::RegisterLocalServer(BesideExecutable(L"excel_server.exe"),
-                                                 BesideExecutable(L"excel_handler.dll")) == ERROR_SUCCESS;
-    }
-    ~LocalServerRegistration() { excel_standin::UnregisterLocalServer(); }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
+// A session against Excel in a process of its own, as the host starts it.
+struct ProcessSession {
+    int port = 0;
+    XLContext* ctx = nullptr;
+    DWORD excel_pid = 0;
+    HANDLE excel_process = nullptr;
 };
 
-// Waits for a process to end while serving the calls that come into this
-// apartment meanwhile (Excel lets go of the session's objects as it ends),
-// as the host's message loop does.
-bool WaitServing(HANDLE process, DWORD bound_ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= bound_ms) return false;
-        const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, bound_ms - elapsed, QS_ALLINPUT);
-        if (woke == WAIT_OBJECT_0) return true;
-        if (woke != WAIT_OBJECT_0 + 1) return false;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-}
-
-DWORD ProcessOfWindow(long hwnd) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(reinterpret_cast<HWND>(static_cast<INT_PTR>(hwnd)), &pid);
-    return pid;
-}
-
-// One session against Excel in its own process; with expect_exit, also that
-// Excel then ends by itself.
-void RunSessionAcrossProcesses(bool expect_exit) {
-    LocalServerRegistration registration;
-    ASSERT_TRUE(registration.ok());
-    testing_host::EnsureAddinBesideDll();
-    MessageBoxesSeen().clear();
-    g_fired.clear();
-    Slot<void (*)(void* (*)(std::size_t), void (*)(void*))>(0, 0)(HostHeap::Alloc, HostHeap::Free);
-
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    wchar_t part[MAX_PATH];
-    GetTempFileNameW(temp, L"oop", 0, part);
-    DeleteFileW(part);
-    const std::string part_file = platform::WideToAnsi(part);
-
-    const int port = Slot<int (*)(XS_application_id_t, const char*, bool)>(0, 1)(1, part_file.c_str(), true);
-    ASSERT_GT(port, 0) << hoststub::State().log;
-    auto* ctx = static_cast<XLContext*>(hoststub::State().ports[port].context);
-    ASSERT_NE(ctx, nullptr);
-    ASSERT_TRUE(ctx->application);
-
+// Starts a session through slot 0.1 (failing the test when it does not
+// start, or when Excel runs in this process).
+void StartAcrossProcesses(const std::string& part_file, bool create_new, ProcessSession* session) {
+    session->port = Slot<int (*)(XS_application_id_t, const char*, bool)>(0, 1)(1, part_file.c_str(), create_new);
+    ASSERT_GT(session->port, 0) << hoststub::State().log;
+    hoststub::State().filenames[session->port] = part_file;
+    session->ctx = static_cast<XLContext*>(hoststub::State().ports[session->port].context);
+    ASSERT_NE(session->ctx, nullptr);
+    ASSERT_TRUE(session->ctx->application);
     // Excel runs in another process, which owns its main window.
-    const long hwnd = platform::Get(ctx->application.get(), platform::IdOfName(ctx->application.get(), L"Hwnd")).as_long();
-    const DWORD excel_pid = ProcessOfWindow(hwnd);
-    ASSERT_NE(excel_pid, 0u);
-    ASSERT_NE(excel_pid, GetCurrentProcessId());
-    HANDLE excel_process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, excel_pid);
-    ASSERT_NE(excel_process, nullptr);
+    IDispatch* app = session->ctx->application.get();
+    session->excel_pid = ProcessOfWindow(platform::Get(app, platform::IdOfName(app, L"Hwnd")).as_long());
+    ASSERT_NE(session->excel_pid, 0u);
+    ASSERT_NE(session->excel_pid, GetCurrentProcessId());
+    session->excel_process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, session->excel_pid);
+    ASSERT_NE(session->excel_process, nullptr);
+}
+
+// Closes the session through slot 0.3; Excel then goes by itself: nothing
+// of the session keeps it, and the DLL did not have to terminate it.
+void CloseAndSeeExcelEnd(ProcessSession& session) {
+    Slot<void (*)(XLContext*)>(0, 3)(session.ctx);
+    const bool ended = WaitServing(session.excel_process, kExcelExitBoundMs);
+    EXPECT_TRUE(ended);
+    if (ended) {
+        DWORD exit_code = STILL_ACTIVE;
+        GetExitCodeProcess(session.excel_process, &exit_code);
+        EXPECT_EQ(exit_code, 0u);
+        // Excel let go of every object of the DLL's (site, sinks, callbacks).
+        EXPECT_EQ(_Module.LockCount(), 0);
+    } else {
+        // The test started this Excel (through COM): it ends it, and only it.
+        testing_host::TerminateStartedProcess(session.excel_pid, kExcelExitBoundMs);
+    }
+    CloseHandle(session.excel_process);
+    session.excel_process = nullptr;
+    EXPECT_EQ(hoststub::State().log.find("terminating Excel process"), std::string::npos) << hoststub::State().log;
+    EXPECT_EQ(XL__live_session_count(), 0);
+}
+
+// The host's side of a test: the local server registered, the add-in in
+// place, the host's allocator handed over, and a part file of its own.
+class ExcelInItsOwnProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(registration_.ok());
+        testing_host::EnsureAddinBesideDll();
+        MessageBoxesSeen().clear();
+        g_fired.clear();
+        Slot<void (*)(void* (*)(std::size_t), void (*)(void*))>(0, 0)(HostHeap::Alloc, HostHeap::Free);
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        GetTempFileNameW(temp, L"oop", 0, part_);
+        DeleteFileW(part_);
+        part_file_ = platform::WideToAnsi(part_);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(MessageBoxesSeen().empty());
+        DeleteFileW(part_);
+    }
+
+    LocalServerRegistration registration_;
+    wchar_t part_[MAX_PATH] = {};
+    std::string part_file_;
+};
+
+// A cell's type code and, for a number or a text, its value as text.
+std::string CellAt(XLContext* ctx, int row, int col) {
+    double number = 0;
+    char* text = nullptr;
+    const int type = Slot<int (*)(XLContext*, int, int, double*, char**)>(7, 8)(ctx, row, col, &number, &text);
+    std::string shown = std::to_string(type);
+    if (type == 1) shown += " " + std::to_string(number);
+    if (text) shown += std::string(" \"") + text + "\"";
+    HostHeap::Free(text);
+    return shown;
+}
+
+TEST_F(ExcelInItsOwnProcess, SessionCellsMenuClickAndWorksheetFunctionThenExcelEndsByItself) {
+    ProcessSession session;
+    ASSERT_NO_FATAL_FAILURE(StartAcrossProcesses(part_file_, true, &session));
+    XLContext* ctx = session.ctx;
 
     // The typical cell request, and the value read back.
     EXPECT_EQ(Slot<int (*)(XLContext*, int, int, double)>(7, 5)(ctx, 3, 1, 2.5), 1);
@@ -144,41 +169,49 @@ void RunSessionAcrossProcesses(bool expect_exit) {
     EXPECT_EQ(expression.as_bstr().ToAnsi(), "p1*2");
     EXPECT_EQ(hoststub::State().CountOf("SPRD_rfn_qvexpr"), 1);
 
-    Slot<void (*)(XLContext*)>(0, 3)(ctx);
-
-    const bool ended = WaitServing(excel_process, kExcelExitBoundMs);
-    if (expect_exit) {
-        // Excel goes by itself: nothing of the session keeps it, and the
-        // DLL did not have to terminate it.
-        EXPECT_TRUE(ended);
-        DWORD exit_code = STILL_ACTIVE;
-        GetExitCodeProcess(excel_process, &exit_code);
-        EXPECT_EQ(exit_code, 0u);
-        // Excel let go of every object of the DLL's (site, sinks, callbacks).
-        EXPECT_EQ(_Module.LockCount(), 0);
-    } else if (!ended) {
-        // The test started this Excel (through COM): it ends it, and only it.
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, excel_pid);
-        if (process) {
-            TerminateProcess(process, 0);
-            WaitForSingleObject(process, kExcelExitBoundMs);
-            CloseHandle(process);
-        }
-    }
-    CloseHandle(excel_process);
-    EXPECT_EQ(hoststub::State().log.find("terminating Excel process"), std::string::npos) << hoststub::State().log;
-    EXPECT_TRUE(MessageBoxesSeen().empty());
-    EXPECT_EQ(XL__live_session_count(), 0);
-    DeleteFileW(part);
+    CloseAndSeeExcelEnd(session);
 }
 
-TEST(ExcelInItsOwnProcess, SessionCellsMenuClickAndWorksheetFunctionAcrossTheProcessBoundary) {
-    RunSessionAcrossProcesses(false);
-}
+// The demo host's session: each start of a session starts an Excel process
+// of its own, and each ends by itself after the close.
+TEST_F(ExcelInItsOwnProcess, DemoSessionWriteSaveEditInTheLoopAndOpenAgain) {
+    // A new part: numbers and a text written, read back, saved into the part.
+    ProcessSession first;
+    ASSERT_NO_FATAL_FAILURE(StartAcrossProcesses(part_file_, true, &first));
+    EXPECT_EQ(Slot<int (*)(XLContext*, int, int, double)>(7, 5)(first.ctx, 1, 0, 42.5), 1);
+    EXPECT_EQ(Slot<int (*)(XLContext*, int, int, const char*)>(7, 4)(first.ctx, 2, 0, "bracket"), 1);
+    EXPECT_EQ(CellAt(first.ctx, 1, 0), "1 42.500000");
+    EXPECT_EQ(CellAt(first.ctx, 2, 0), "2 \"bracket\"");
+    EXPECT_EQ(Slot<int (*)(XLContext*)>(0, 9)(first.ctx), 0);
+    CloseAndSeeExcelEnd(first);
 
-// Open: after the last close, Excel's workbook object still has references
-// from the test process (the OLE handler's side, see the stand-in's
-// object_handler.cpp), so the Excel process does not end by itself.
-TEST(ExcelInItsOwnProcess, DISABLED_ExcelEndsByItselfAfterTheLastClose) { RunSessionAcrossProcesses(true); }
+    // The stored part again, edited in the modal loop: the user closes the
+    // workbook in Excel, which saves it into the session's working copy and
+    // hides its window, which ends the loop; the host keeps the edits.
+    ProcessSession second;
+    ASSERT_NO_FATAL_FAILURE(StartAcrossProcesses(part_file_, false, &second));
+    EXPECT_NE(second.excel_pid, first.excel_pid);
+    EXPECT_EQ(CellAt(second.ctx, 2, 0), "2 \"bracket\"");
+    XLContext* ctx = second.ctx;
+    HRESULT user_close = E_FAIL;
+    hoststub::State().loop_body = [ctx, &user_close](EVT_loop_attributes_s&) {
+        Slot<int (*)(XLContext*, int, int, const char*)>(7, 4)(ctx, 3, 0, "edited in the loop");
+        const auto object = ctx->workbook.query<IOleObject>();
+        if (object) user_close = object->Close(OLECLOSE_SAVEIFDIRTY);
+    };
+    hoststub::State().confirmation_responses[second.port] = 1;
+    Slot<void (*)(XLContext*)>(1, 7)(ctx);
+    hoststub::State().loop_body = nullptr;
+    EXPECT_EQ(user_close, S_OK);
+    Slot<int (*)(XLContext*)>(0, 2)(ctx);
+    CloseAndSeeExcelEnd(second);
+
+    // The part once more: the workbook came back with the loop's edit.
+    ProcessSession third;
+    ASSERT_NO_FATAL_FAILURE(StartAcrossProcesses(part_file_, false, &third));
+    EXPECT_EQ(CellAt(third.ctx, 1, 0), "1 42.500000");
+    EXPECT_EQ(CellAt(third.ctx, 3, 0), "2 \"edited in the loop\"");
+    CloseAndSeeExcelEnd(third);
+}
 
 }  // namespace
