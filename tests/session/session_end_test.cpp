@@ -37,6 +37,15 @@ int StartNew(SessionWorld& world, const char* name) {
     return port;
 }
 
+// A part file saved from a new session whose A1 holds a1; its path.
+std::string SavedPart(SessionWorld& world, const char* name, double a1) {
+    const int port = StartNew(world, name);
+    excel_standin::BookOf(world.Context(port)->workbook.get())->sheets[0]->Set(1, 1, excel_standin::CellValue::Number(a1));
+    EXPECT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
+    world.Close(port);
+    return world.PartPath(name);
+}
+
 }  // namespace
 
 TEST(SessionEnd, TheLastSessionThatStartedExcelQuitsIt) {
@@ -267,13 +276,7 @@ TEST(ClientSite, ClosingTheObjectShutsDownASessionWhoseLoopNeverRan) {
 // then goes on with its own storage in the working copy.
 TEST(PartStorage, ASaveOverAnExistingPartReplacesItWithTheWorkbookAsItIsNow) {
     SessionWorld world;
-    const std::string part = world.PartPath("replaced.prt");
-    {
-        const int port = StartNew(world, "replaced.prt");
-        excel_standin::BookOf(world.Context(port)->workbook.get())->sheets[0]->Set(1, 1, excel_standin::CellValue::Number(1));
-        ASSERT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
-        world.Close(port);
-    }
+    const std::string part = SavedPart(world, "replaced.prt", 1);
     const std::string before = FileBytes(part);
     ASSERT_FALSE(before.empty());
     {
@@ -297,13 +300,7 @@ TEST(PartStorage, ASaveOverAnExistingPartReplacesItWithTheWorkbookAsItIsNow) {
 
 TEST(PartStorage, AFailedSaveLeavesThePartByteForByteUnchanged) {
     SessionWorld world;
-    const std::string part = world.PartPath("kept.prt");
-    {
-        const int port = StartNew(world, "kept.prt");
-        hoststub::State().filenames[port] = part;
-        ASSERT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
-        world.Close(port);
-    }
+    const std::string part = SavedPart(world, "kept.prt", 1);
     const std::string before = FileBytes(part);
     ASSERT_FALSE(before.empty());
     const int port = world.Start(part, false);
