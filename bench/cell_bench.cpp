@@ -118,7 +118,7 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 double NumberAt(int row, int col) { return row + col * 0.5; }
 

@@ -1,9 +1,14 @@
-// The type library SHEETLNKLib: its registration and its content.
+// The type library SHEETLNKLib: its registration, its content, and where the
+// DLL's objects take their type information from. The test links the DLL's
+// code and resources too, for objects of its own.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "callbacks/XLMenuCallback.h"
+#include "callbacks/XLMenuEvent.h"
+#include "callbacks/XLQVFunctions.h"
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
 #include "support/host_world.h"
@@ -36,6 +41,23 @@ std::wstring RegisteredPath() {
     Bstr path;
     if (FAILED(QueryPathOfRegTypeLib(kLibId, 1, 0, 0x409, path.put()))) return {};
     return std::wstring(path.view().data());
+}
+
+// The library's key under HKCR\TypeLib, version 1.0.
+std::wstring VersionKey() {
+    wchar_t id[40] = {};
+    StringFromGUID2(kLibId, id, 40);
+    return std::wstring(L"TypeLib\\") + id + L"\\1.0";
+}
+
+// The default value of a key below the library's version key; empty when absent.
+std::wstring RegisteredText(const wchar_t* subkey) {
+    wchar_t text[MAX_PATH] = {};
+    DWORD size = sizeof text;
+    const std::wstring key = VersionKey() + L"\\" + subkey;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return {};
+    return text;
 }
 
 ComPtr<ITypeLib> RegisteredLibrary() {
@@ -125,6 +147,9 @@ protected:
 
 TEST_F(TypeLibrary, RegisterServerRegistersTheEmbeddedLibraryUnderItsIdAndVersion) {
     EXPECT_EQ(lstrcmpiW(RegisteredPath().c_str(), testing_host::BesideExecutable(L"sheetlnk.dll").c_str()), 0);
+    // The help directory: the DLL's own folder.
+    EXPECT_EQ(lstrcmpiW(RegisteredText(L"HELPDIR").c_str(), testing_host::BesideExecutable(L"").c_str()), 0)
+        << RegisteredText(L"HELPDIR");
     ComPtr<ITypeLib> lib = RegisteredLibrary();
     ASSERT_TRUE(lib);
     TLIBATTR* attr = nullptr;
@@ -211,6 +236,49 @@ TEST_F(TypeLibrary, DescribesTheMenuEventAndWorksheetFunctionInterfaces) {
             {L"EvaluateGeometricExpression", 12, {VT_BSTR, VT_INT, VT_R8 | VT_BYREF}, 2},
             {L"GetPartUnits", 13, {VT_INT | VT_BYREF}, 0},
         });
+}
+
+// Another installation registered the same library id from a file that is not
+// here: the objects still answer from the library in their own module's file.
+TEST_F(TypeLibrary, ObjectsTakeTheirTypeInformationFromTheirOwnFileWhateverTheRegistryNames) {
+    const std::wstring elsewhere = L"C:\\no-such-folder-for-sheetlnk\\sheetlnk.dll";
+    {
+        ComPtr<ITypeLib> lib = RegisteredLibrary();
+        ASSERT_TRUE(lib);
+        ASSERT_EQ(RegisterTypeLib(lib.get(), const_cast<LPOLESTR>(elsewhere.c_str()), nullptr), S_OK);
+    }
+    ASSERT_EQ(lstrcmpiW(RegisteredPath().c_str(), elsewhere.c_str()), 0);
+    {
+        ComPtr<ITypeLib> unloadable;
+        ASSERT_TRUE(FAILED(LoadRegTypeLib(kLibId, 1, 0, 0x409, unloadable.put()))) << "the registered file is not there";
+    }
+
+    const struct {
+        ComPtr<IDispatch> object;
+        unsigned long iid;
+        const wchar_t* method;
+        DISPID id;
+    } objects[] = {
+        {CXLQVFunctions::Create().query<IDispatch>(), 0x3C5D7E97, L"GetPartUnits", 13},
+        {CXLMenuEvent::Create(g_menuCallbackPool).query<IDispatch>(), 0x3C5D7E92, L"ButtonClicked", 1},
+    };
+    for (const auto& o : objects) {
+        SCOPED_TRACE(testing::Message() << std::hex << o.iid);
+        ASSERT_TRUE(o.object);
+        LPOLESTR names[] = {const_cast<LPOLESTR>(o.method)};
+        DISPID id = DISPID_UNKNOWN;
+        EXPECT_EQ(o.object->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
+        EXPECT_EQ(id, o.id);
+        ComPtr<ITypeInfo> info;
+        ASSERT_EQ(o.object->GetTypeInfo(0, 0x409, info.put()), S_OK);
+        TYPEATTR* attr = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+        EXPECT_TRUE(IsEqualGUID(attr->guid, Sibling(o.iid)));
+        info->ReleaseTypeAttr(attr);
+    }
+    // The library registered from the DLL again, for whoever comes next.
+    UnRegisterTypeLib(kLibId, 1, 0, 0x409, kSysKind);
+    EXPECT_EQ(CallExport(dll_.handle(), "DllRegisterServer"), S_OK);
 }
 
 TEST_F(TypeLibrary, UnregisterServerRemovesNothingAndSucceeds) {

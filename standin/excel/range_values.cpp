@@ -51,12 +51,26 @@ void CheckWritable(const RangeRef& range, const Rect& area) {
 }
 
 void CheckWholeArrays(const RangeRef& range, const Rect& area, const wchar_t* message) {
-    for (const auto& [key, cell] : range.sheet->cells) {
-        if (!cell.array || !area.contains(key.first, key.second)) continue;
-        const Rect& array = *cell.array;
-        if (!area.contains(array.row1, array.col1) || !area.contains(array.row2, array.col2)) {
-            RaiseExcelError(message);
+    // Only the stored cells inside the area, row by row (cells are ordered by
+    // row, then column), so that a write to one cell does not walk the sheet.
+    const auto& cells = range.sheet->cells;
+    auto it = cells.lower_bound({area.row1, area.col1});
+    while (it != cells.end() && it->first.first <= area.row2) {
+        const auto [row, col] = it->first;
+        if (col < area.col1) {
+            it = cells.lower_bound({row, area.col1});
+            continue;
         }
+        if (col > area.col2) {
+            it = cells.lower_bound({row + 1, area.col1});
+            continue;
+        }
+        if (const auto& array = it->second.array) {
+            if (!area.contains(array->row1, array->col1) || !area.contains(array->row2, array->col2)) {
+                RaiseExcelError(message);
+            }
+        }
+        ++it;
     }
 }
 

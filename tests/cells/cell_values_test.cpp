@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostapi/host_records.h"
+#include "platform/bstr.h"
 #include "support/open_session.h"
 
 using excel_standin::CellValue;
@@ -206,7 +207,17 @@ TEST_F(CellValues, QueriesReadTheValueOfTheCellObject) {
                        }));
 }
 
+// Also run in a process whose user locale is German (tests/CMakeLists.txt sets
+// SHEETLNK_TEST_LOCALE for it), where the user's own number text would read
+// "1234567,25": the host still gets English (United States) text.
 TEST_F(CellValues, TheSheetQueryReadsTheNumberedSheetAndWritesEnglishNumbers) {
+    wchar_t locale[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"SHEETLNK_TEST_LOCALE", locale, MAX_PATH) != 0) {
+        ASSERT_EQ(LANGIDFROMLCID(GetUserDefaultLCID()), 0x407) << "the German user locale did not take";
+        platform::Bstr users;
+        ASSERT_EQ(VarBstrFromR8(1234567.25, LOCALE_USER_DEFAULT, 0, users.put()), S_OK);
+        ASSERT_EQ(users.view(), L"1234567,25");
+    }
     Sheet(2).Set(1, 1, CellValue::Number(1234567.25));
     const Answer answer = AskSheetCellValue(1, 0, 2);
     EXPECT_EQ(answer.code, 1);

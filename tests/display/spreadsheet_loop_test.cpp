@@ -37,6 +37,75 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Stands in front of the session's root storage and notes, at each Commit,
+// what the part's file holds at that moment; passes every call on.
+class CommitWatch final : public IStorage {
+public:
+    CommitWatch(platform::ComPtr<IStorage> inner, std::string part_file)
+        : inner_(std::move(inner)), part_file_(std::move(part_file)) {}
+    // The part file's content at each Commit, in order.
+    std::vector<std::string> part_at_commit;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IStorage)) return E_NOINTERFACE;
+        AddRef();
+        *out = static_cast<IStorage*>(this);
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override {
+        part_at_commit.push_back(FileText(part_file_));
+        return inner_->Commit(flags);
+    }
+    HRESULT STDMETHODCALLTYPE CreateStream(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStream** out) override {
+        return inner_->CreateStream(name, mode, r1, r2, out);
+    }
+    HRESULT STDMETHODCALLTYPE OpenStream(LPCOLESTR name, void* r1, DWORD mode, DWORD r2, IStream** out) override {
+        return inner_->OpenStream(name, r1, mode, r2, out);
+    }
+    HRESULT STDMETHODCALLTYPE CreateStorage(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStorage** out) override {
+        return inner_->CreateStorage(name, mode, r1, r2, out);
+    }
+    HRESULT STDMETHODCALLTYPE OpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, SNB exclude, DWORD r,
+                                          IStorage** out) override {
+        return inner_->OpenStorage(name, priority, mode, exclude, r, out);
+    }
+    HRESULT STDMETHODCALLTYPE CopyTo(DWORD n, const IID* exclude, SNB names, IStorage* to) override {
+        return inner_->CopyTo(n, exclude, names, to);
+    }
+    HRESULT STDMETHODCALLTYPE MoveElementTo(LPCOLESTR name, IStorage* to, LPCOLESTR new_name, DWORD flags) override {
+        return inner_->MoveElementTo(name, to, new_name, flags);
+    }
+    HRESULT STDMETHODCALLTYPE Revert() override { return inner_->Revert(); }
+    HRESULT STDMETHODCALLTYPE EnumElements(DWORD r1, void* r2, DWORD r3, IEnumSTATSTG** out) override {
+        return inner_->EnumElements(r1, r2, r3, out);
+    }
+    HRESULT STDMETHODCALLTYPE DestroyElement(LPCOLESTR name) override { return inner_->DestroyElement(name); }
+    HRESULT STDMETHODCALLTYPE RenameElement(LPCOLESTR from, LPCOLESTR to) override {
+        return inner_->RenameElement(from, to);
+    }
+    HRESULT STDMETHODCALLTYPE SetElementTimes(LPCOLESTR name, const FILETIME* c, const FILETIME* a,
+                                              const FILETIME* m) override {
+        return inner_->SetElementTimes(name, c, a, m);
+    }
+    HRESULT STDMETHODCALLTYPE SetClass(REFCLSID clsid) override { return inner_->SetClass(clsid); }
+    HRESULT STDMETHODCALLTYPE SetStateBits(DWORD bits, DWORD mask) override { return inner_->SetStateBits(bits, mask); }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override { return inner_->Stat(stat, flags); }
+
+private:
+    ~CommitWatch() = default;
+    platform::ComPtr<IStorage> inner_;
+    std::string part_file_;
+    ULONG refs_ = 0;
+};
+
 class SpreadsheetLoop : public OpenSession {
 protected:
     void SetUp() override {
@@ -125,6 +194,17 @@ TEST_F(SpreadsheetLoop, TheConfirmationAnswerDecidesWhetherThePartFileIsReplaced
         EXPECT_EQ(ExitCalls(), (std::vector<std::pair<int, int>>{{port_, c.response}}));
     }
     EXPECT_TRUE(Boxes().empty()) << HostLog();
+}
+
+// The working copy is held open: its root is committed, so that what the
+// storage still buffers reaches the file, before the file is copied.
+TEST_F(SpreadsheetLoop, TheWorkingCopyIsCommittedBeforeItIsCopiedOverThePart) {
+    const platform::ComPtr<CommitWatch> watch(new CommitWatch(ctx_->rootStorage, part_file_));
+    ctx_->rootStorage = platform::ComPtr<IStorage>(watch.get());
+    Answer(1);
+    RunLoop();
+    EXPECT_EQ(watch->part_at_commit, std::vector<std::string>{"the part as it was"});
+    EXPECT_EQ(FileText(part_file_), FileText(platform::WideToAnsi(ctx_->workingFile)));
 }
 
 TEST_F(SpreadsheetLoop, KeepingTheEditsOfAPartWithoutFileCopiesNothing) {

@@ -37,6 +37,15 @@ int StartNew(SessionWorld& world, const char* name) {
     return port;
 }
 
+// A part file saved from a new session whose A1 holds a1; its path.
+std::string SavedPart(SessionWorld& world, const char* name, double a1) {
+    const int port = StartNew(world, name);
+    excel_standin::BookOf(world.Context(port)->workbook.get())->sheets[0]->Set(1, 1, excel_standin::CellValue::Number(a1));
+    EXPECT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
+    world.Close(port);
+    return world.PartPath(name);
+}
+
 }  // namespace
 
 TEST(SessionEnd, TheLastSessionThatStartedExcelQuitsIt) {
@@ -288,15 +297,36 @@ TEST(ClientSite, ClosingTheObjectShutsDownASessionWhoseLoopNeverRan) {
     EXPECT_EQ(g_shutdowns, 1) << "OnClose shuts the session down exactly once";
 }
 
-TEST(PartStorage, AFailedSaveLeavesThePartByteForByteUnchanged) {
+// A save over a part file that is there replaces it with a new storage: the
+// workbook is saved into that storage as into a new one (fSameAsLoad FALSE),
+// then goes on with its own storage in the working copy.
+TEST(PartStorage, ASaveOverAnExistingPartReplacesItWithTheWorkbookAsItIsNow) {
     SessionWorld world;
-    const std::string part = world.PartPath("kept.prt");
+    const std::string part = SavedPart(world, "replaced.prt", 1);
+    const std::string before = FileBytes(part);
+    ASSERT_FALSE(before.empty());
     {
-        const int port = StartNew(world, "kept.prt");
-        hoststub::State().filenames[port] = part;
-        ASSERT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
+        const int port = world.Start(part, false);
+        ASSERT_GT(port, 0);
+        excel_standin::BookOf(world.Context(port)->workbook.get())->sheets[0]->Set(1, 1, excel_standin::CellValue::Number(2));
+        world.excel.Log().Clear();
+        EXPECT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
+        EXPECT_EQ(world.excel.Log().Lines(), (std::vector<std::wstring>{
+                                                 L"IPersistStorage.Save ole(VT_UNKNOWN object, VT_I4 0)",
+                                                 L"IPersistStorage.SaveCompleted ole(VT_UNKNOWN null)",
+                                             }));
         world.Close(port);
     }
+    EXPECT_NE(FileBytes(part), before);
+    const int port = world.Start(part, false);
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(excel_standin::BookOf(world.Context(port)->workbook.get())->sheets[0]->At(1, 1).value.number, 2.0);
+    EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
+}
+
+TEST(PartStorage, AFailedSaveLeavesThePartByteForByteUnchanged) {
+    SessionWorld world;
+    const std::string part = SavedPart(world, "kept.prt", 1);
     const std::string before = FileBytes(part);
     ASSERT_FALSE(before.empty());
     const int port = world.Start(part, false);
