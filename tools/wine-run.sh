@@ -7,4 +7,14 @@ if [[ -n ${SHEETLNK_TEST_LOCALE:-} ]]; then
     export LOCPATH=$(dirname "$SHEETLNK_TEST_LOCALE")
     export LANG=$(basename "$SHEETLNK_TEST_LOCALE") LC_ALL=$(basename "$SHEETLNK_TEST_LOCALE")
 fi
-exec "$WINE" "$@"
+# The program writes into a file that is followed onto our output until it
+# ends: the Wine server keeps a process's standard handles open for as long as
+# anything in the prefix still refers to the process, and ctest waits for its
+# pipes to close, so a test that had passed could run into its timeout while
+# other tests kept the prefix busy.
+out=$(mktemp "${TMPDIR:-/tmp}/sheetlnk-run.XXXXXX")
+trap 'rm -f "$out"' EXIT
+"$WINE" "$@" >"$out" 2>&1 </dev/null &
+program=$!
+tail -n +1 -s 0.1 -f --pid="$program" "$out"
+wait "$program"
