@@ -13,6 +13,7 @@
 
 #include "charts/chart_session.h"
 #include "fault_sweep.h"
+#include "sweep_outs.h"
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
 #include "platform/bstr.h"
@@ -21,6 +22,11 @@
 #include "support/recorded_menu_callbacks.h"
 
 using sweep::Fails;
+using sweep::kUntouchedInt;
+using sweep::kUntouchedNumber;
+using sweep::kUntouchedText;
+using sweep::Number;
+using sweep::Text;
 using sweep::Result;
 using sweep::Row;
 using sweep::Silent;
@@ -29,20 +35,7 @@ using excel_standin::ControlModel;
 
 namespace {
 
-// Values an out-parameter never takes from the entries.
-constexpr int kUntouchedInt = -7;
-constexpr double kUntouchedNumber = -777.0;
-char kUntouchedText[] = "untouched";
 
-std::string Number(double number) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%g", number);
-    return buffer;
-}
-std::string Text(const char* text) {
-    if (text == kUntouchedText) return "untouched";
-    return text ? std::string("\"") + text + "\"" : "null";
-}
 
 // A read-back through a masked record: after a failure, the fields the entry
 // had read before the failing call hold what a full read-back gives, and no

@@ -10,6 +10,7 @@
 
 #include "callbacks/dispatch_by_name.h"
 #include "fault_sweep.h"
+#include "sweep_outs.h"
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
 #include "platform/dispatch_call.h"
@@ -18,6 +19,13 @@
 
 using sweep::AtMostOnce;
 using sweep::Fails;
+using sweep::Handed;
+using sweep::Ints;
+using sweep::kUntouchedInt;
+using sweep::kUntouchedNumber;
+using sweep::kUntouchedText;
+using sweep::Number;
+using sweep::Text;
 using sweep::Result;
 using sweep::Row;
 using sweep::Silent;
@@ -25,20 +33,7 @@ using Otherwise = std::map<std::wstring, sweep::Expect>;
 
 namespace {
 
-// Values an out-parameter never takes from the entries.
-constexpr int kUntouchedInt = -7;
-constexpr double kUntouchedNumber = -777.0;
-char kUntouchedText[] = "untouched";
 
-std::string Text(const char* text) {
-    if (text == kUntouchedText) return "untouched";
-    return text ? std::string("\"") + text + "\"" : "null";
-}
-std::string Number(double number) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%g", number);
-    return buffer;
-}
 // A method's value or by-reference out as text: 1.5, "abc", empty.
 std::string ValueText(const VARIANT& value) {
     const VARIANT& v = value.vt == (VT_BYREF | VT_VARIANT) ? *value.pvarVal : value;
@@ -60,10 +55,6 @@ void WriteACell(std::int32_t data, std::int32_t) {
     g_menu_command.result = g_menu_command.set_number(g_menu_command.ctx, data, 1, 9.5);
 }
 
-std::set<void*> Handed(const char* text) {
-    if (!text || text == kUntouchedText) return {};
-    return {const_cast<char*>(text)};
-}
 
 class Sweep : public testing_host::OpenSession {
 protected:
@@ -129,11 +120,6 @@ TEST_F(Sweep, CellValueEntries) {
         const auto code = At<AskNumber>(7, 11)(ctx(), row, col, &number);
         return Result(code, Number(number));
     };
-    const auto ints = [](std::initializer_list<int> values) {
-        std::string text;
-        for (int v : values) text += (text.empty() ? "" : " ") + std::to_string(v);
-        return text;
-    };
 
     Run({
         {"XL_set_cell_text", [&] { return Result(At<SetText>(7, 4)(ctx(), 4, 1, "007")); }, Fails(0)},
@@ -149,7 +135,7 @@ TEST_F(Sweep, CellValueEntries) {
          [&] {
              int sheet = kUntouchedInt, row = kUntouchedInt, col = kUntouchedInt;
              const int code = At<AskActive>(7, 2)(ctx(), &sheet, &row, &col);
-             return Result(code, ints({sheet, row, col}));
+             return Result(code, Ints({sheet, row, col}));
          },
          Fails(0), "-7 -7 -7",
          // Sheet, row and column are written as they are read; a failure keeps what was written.
@@ -163,7 +149,7 @@ TEST_F(Sweep, CellValueEntries) {
          [&] {
              int row = kUntouchedInt, col = kUntouchedInt;
              At<AskCurrent>(7, 13)(ctx(), &row, &col);
-             return Result(0, ints({row, col}));
+             return Result(0, Ints({row, col}));
          },
          Fails(0), "-7 -7",
          {{L"Application.ActiveCell#2", Fails(0, "1 -7")},
@@ -174,7 +160,7 @@ TEST_F(Sweep, CellValueEntries) {
          [&] {
              int width = kUntouchedInt, height = kUntouchedInt;
              const int code = At<TextExtent>(7, 19)(ctx(), 3, 1, 1, &width, &height);
-             return Result(code, code == 1 ? "measured" : ints({width, height}));
+             return Result(code, code == 1 ? "measured" : Ints({width, height}));
          },
          Fails(0), "-7 -7"},
     });

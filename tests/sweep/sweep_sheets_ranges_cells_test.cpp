@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fault_sweep.h"
+#include "sweep_outs.h"
 #include "hostapi/host_records.h"
 #include "platform/bstr.h"
 #include "standin/host/host_state.h"
@@ -22,6 +23,11 @@
 
 using excel_standin::CellValue;
 using sweep::Fails;
+using sweep::Handed;
+using sweep::Ints;
+using sweep::kUntouchedInt;
+using sweep::kUntouchedText;
+using sweep::Text;
 using sweep::Result;
 using sweep::Row;
 using sweep::Silent;
@@ -29,23 +35,7 @@ using Otherwise = std::map<std::wstring, sweep::Expect>;
 
 namespace {
 
-// Values an out-parameter never takes from the entries.
-constexpr int kUntouched = -7;
-char kUntouchedText[] = "untouched";
 
-std::string Text(const char* text) {
-    if (text == kUntouchedText) return "untouched";
-    return text ? std::string("\"") + text + "\"" : "null";
-}
-std::set<void*> Handed(const void* block) {
-    if (!block || block == kUntouchedText) return {};
-    return {const_cast<void*>(block)};
-}
-std::string Ints(std::initializer_list<long long> values) {
-    std::string text;
-    for (long long v : values) text += (text.empty() ? "" : " ") + std::to_string(v);
-    return text;
-}
 std::string CellRef(const SPRD_cellref_t& found) { return Ints({found.row, found.col, found.flags}); }
 std::string Area(const SPRD_area_t& area) { return Ints({area.row1, area.row2, area.col1, area.col2, area.flags}); }
 
@@ -143,7 +133,7 @@ TEST_F(ContentSweep, WorksheetEntries) {
         record.row_height = 30.0;
         record.borders = 1;
         record.protect = protect;
-        record.preset_1 = record.preset_2 = record.preset_4 = record.preset_5 = record.preset_6 = kUntouched;
+        record.preset_1 = record.preset_2 = record.preset_4 = record.preset_5 = record.preset_6 = kUntouchedInt;
         record.preset_3 = record.preset_7 = 7;
         At<SetDefaults>(5, 7)(ctx(), &record, mask);
         char sizes[64];
@@ -153,7 +143,7 @@ TEST_F(ContentSweep, WorksheetEntries) {
                                        record.preset_7}));
     };
     const auto size = [this](int slot, int index) {
-        int out = kUntouched;
+        int out = kUntouchedInt;
         At<AskSize>(5, slot)(ctx(), index, &out);
         return Result(0, std::to_string(out));
     };
@@ -228,7 +218,7 @@ TEST_F(ContentSweep, RangeEntries) {
     Run({
         {"XL_extent",
          [&] {
-             int row1 = kUntouched, col1 = kUntouched, row2 = kUntouched, col2 = kUntouched;
+             int row1 = kUntouchedInt, col1 = kUntouchedInt, row2 = kUntouchedInt, col2 = kUntouchedInt;
              const int code = At<Extent>(6, 0)(ctx(), &row1, &col1, &row2, &col2);
              return Result(code, Ints({row1, col1, row2, col2}));
          },
@@ -237,7 +227,7 @@ TEST_F(ContentSweep, RangeEntries) {
         // A failure gives the host no list at all: count 0 and NULL.
         {"XL_ask_selection",
          [&] {
-             int count = kUntouched;
+             int count = kUntouchedInt;
              SPRD_area_t* areas = reinterpret_cast<SPRD_area_t*>(kUntouchedText);
              const int code = At<AskSelection>(6, 2)(ctx(), &count, &areas);
              std::string outs = std::to_string(count);
@@ -253,7 +243,7 @@ TEST_F(ContentSweep, RangeEntries) {
          Fails(0, "0 null")},
         {"XL_ask_selection_3d",
          [&] {
-             SPRD_area3d_t out{kUntouched, kUntouched, 7, 7, 7, 7, 7};
+             SPRD_area3d_t out{kUntouchedInt, kUntouchedInt, 7, 7, 7, 7, 7};
              const int code = At<AskSelection3d>(6, 3)(ctx(), &out);
              return Result(code, Ints({out.row1, out.row2, out.col1, out.col2, out.sheet1, out.sheet2, out.flags}));
          },
@@ -297,7 +287,7 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
 
     const auto ask_defaults = [this] {
         XL_default_cell_format_t record;
-        for (auto& element : record.element) element = kUntouched;
+        for (auto& element : record.element) element = kUntouchedInt;
         At<AskDefaults>(7, 0)(ctx(), &record);
         std::string outs;
         for (int element : record.element) outs += (outs.empty() ? "" : " ") + std::to_string(element);
@@ -323,7 +313,7 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
     XL_cell_format_t untouched;
     {
         std::array<std::int32_t, 26> fields;
-        fields.fill(kUntouched);
+        fields.fill(kUntouchedInt);
         std::memcpy(&untouched, fields.data(), sizeof untouched);
     }
     // A value for every attribute the host can put.
@@ -361,12 +351,12 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
         std::size_t at = 0;
         for (int i = 0; i < 23; ++i) {
             const std::size_t end = read_back.find(' ', at);
-            outs += (i ? " " : "") + (i < fields ? read_back.substr(at, end - at) : std::to_string(kUntouched));
+            outs += (i ? " " : "") + (i < fields ? read_back.substr(at, end - at) : std::to_string(kUntouchedInt));
             at = end + 1;
         }
         // digits is stored with the number format.
         const std::string digits = read_back.substr(at, read_back.find(' ', at) - at);
-        return Keep(outs + " " + (fields > 0 ? digits : std::to_string(kUntouched)) + " -7 -7");
+        return Keep(outs + " " + (fields > 0 ? digits : std::to_string(kUntouchedInt)) + " -7 -7");
     };
     // Everything read back, the font as 0: a font name that cannot be read.
     const char* without_font = [&] {
@@ -379,7 +369,7 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
         return Result(code, Text(text), Handed(text));
     };
     const auto set_comment = [this](int row, int col) {
-        return Result(At<SetComment>(7, 15)(ctx(), kUntouched, row, col - 1, kUntouched, "new note"));
+        return Result(At<SetComment>(7, 15)(ctx(), kUntouchedInt, row, col - 1, kUntouchedInt, "new note"));
     };
 
     Run({
@@ -454,13 +444,13 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
         // error it only logs).
         {"XL_set_cell_comment (replaced)", [&] { return set_comment(3, 2); }, Fails(0), "",
          Otherwise{{L"Range.Comment=Nothing", sweep::AtMostOnce(0)}}},
-        {"XL_delete_cell_comment", [&] { return Result(At<DeleteComment>(7, 16)(ctx(), kUntouched, 3, 1)); },
+        {"XL_delete_cell_comment", [&] { return Result(At<DeleteComment>(7, 16)(ctx(), kUntouchedInt, 3, 1)); },
          Fails(0)},
         // A cell that Excel says has no comment gives 3 and no text, unreported.
         {"XL_ask_cell_comment",
          [&] {
              char* text = kUntouchedText;
-             const auto code = At<AskComment>(7, 17)(ctx(), kUntouched, 3, 1, kUntouched, &text);
+             const auto code = At<AskComment>(7, 17)(ctx(), kUntouchedInt, 3, 1, kUntouchedInt, &text);
              return Result(code, Text(text), Handed(text));
          },
          Fails(3), "untouched", Otherwise{{L"Range.Comment=Nothing", Silent(3)}}},
