@@ -67,11 +67,7 @@ protected:
         Sheet(1).Set(3, 2, excel_standin::CellValue::Text(L"abc"));
     }
     void Run(const std::vector<Row>& rows) {
-        sweep::FaultSweep sweep(Log(), kept_);
-        sweep.Run(rows);
-        std::printf("[ sweep    ] %d entries, %d failing-call runs\n", sweep.entries(), sweep.failing_runs());
-        RecordProperty("entries", sweep.entries());
-        RecordProperty("failing_runs", sweep.failing_runs());
+        sweep::FaultSweep::RunTable(Log(), kept_, rows);
     }
     XLContext* ctx() const { return ctx_; }
     template <class F>

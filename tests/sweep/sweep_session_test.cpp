@@ -31,11 +31,7 @@ protected:
         EXPECT_TRUE(testing_host::HoldsNothing());
     }
     void Run(const std::vector<Row>& rows) {
-        sweep::FaultSweep sweep(world_->excel.Log(), kept_);
-        sweep.Run(rows);
-        std::printf("[ sweep    ] %d entries, %d failing-call runs\n", sweep.entries(), sweep.failing_runs());
-        RecordProperty("entries", sweep.entries());
-        RecordProperty("failing_runs", sweep.failing_runs());
+        sweep::FaultSweep::RunTable(world_->excel.Log(), kept_, rows);
     }
     // A session on a new part, started quietly before the run.
     void StartQuietly() {

@@ -96,11 +96,7 @@ protected:
                 if (own) own();
             };
         }
-        sweep::FaultSweep sweep(Log(), kept_);
-        sweep.Run(rows);
-        std::printf("[ sweep    ] %d entries, %d failing-call runs\n", sweep.entries(), sweep.failing_runs());
-        RecordProperty("entries", sweep.entries());
-        RecordProperty("failing_runs", sweep.failing_runs());
+        sweep::FaultSweep::RunTable(Log(), kept_, rows);
     }
     XLContext* ctx() const { return ctx_; }
     template <class F>
@@ -529,8 +525,7 @@ TEST_F(ConversionSweep, ConversionEntries) {
     // Excel not started: no Excel, and nothing to report.
     const Otherwise not_started{{L"IClassFactory.CreateInstance", Silent(0)}};
 
-    sweep::FaultSweep sweep(world_->excel.Log(), kept_);
-    sweep.Run({
+    sweep::FaultSweep::RunTable(world_->excel.Log(), kept_, {
         {"XL_convert_xs_file (Excel file)",
          [&] { return Result(At<ConvertXs>(0)(xs_.c_str(), out_xls.c_str(), 0)); }, Fails(0), "", not_started,
          count_instances, let_go},
@@ -541,9 +536,6 @@ TEST_F(ConversionSweep, ConversionEntries) {
          [&] { return Result(At<ConvertExcel>(1)(out_storage.c_str(), xls_.c_str(), 1)); }, Fails(0), "",
          not_started, count_instances, let_go_alerts_off},
     });
-    std::printf("[ sweep    ] %d entries, %d failing-call runs\n", sweep.entries(), sweep.failing_runs());
-    RecordProperty("entries", sweep.entries());
-    RecordProperty("failing_runs", sweep.failing_runs());
 }
 
 }  // namespace
