@@ -1,12 +1,14 @@
 // Interface 1: the workbook in Excel's own window, and the host's modal
 // spreadsheet loop that runs while the user works in it.
 #include <string>
+#include <vector>
 
 #include "DisplayLoop.h"
 #include "ErrorReporting.h"
 #include "ExcelDispids.h"
 #include "ExcelObjects.h"
 #include "SPRDDisp.h"
+#include "SPRDUtil.h"
 #include "hostapi/hostloop.h"
 #include "hostapi/hostsheet.h"
 #include "hostapi/hostsys.h"
@@ -57,7 +59,28 @@ void CopyBackToPart(XLContext* ctx) {
     platform::ThrowComError(E_FAIL);
 }
 
+// The sessions whose spreadsheet loop runs, innermost last.
+std::vector<const XLContext*>& RunningLoops() {
+    static std::vector<const XLContext*> running;
+    return running;
+}
+
+// Notes a session's loop as running while the host runs it.
+class RunningLoop {
+public:
+    explicit RunningLoop(const XLContext* ctx) { RunningLoops().push_back(ctx); }
+    ~RunningLoop() { RunningLoops().pop_back(); }
+    RunningLoop(const RunningLoop&) = delete;
+    RunningLoop& operator=(const RunningLoop&) = delete;
+};
+
 }  // namespace
+
+void XL__exit_loop_for(const XLContext* ctx) {
+    const auto& running = RunningLoops();
+    if (!running.empty() && running.back() != ctx) return;
+    XLExitLoop();
+}
 
 void XL__spreadsheet_loop_callback(void* context) {
     try {
@@ -71,6 +94,9 @@ void XL__spreadsheet_loop_callback(void* context) {
 }
 
 void RunSpreadSheetLoop(XLContext* ctx) {
+    // A close the host asks for while the loop runs (from a menu callback,
+    // say) takes effect when the entry returns.
+    const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         const platform::ComPtr<IOleObject> object = OpenWindow(ctx);
 #ifdef SHEETLNK_LEGACY
@@ -90,7 +116,10 @@ void RunSpreadSheetLoop(XLContext* ctx) {
         attributes.modal = 1;
         attributes.callback = XL__spreadsheet_loop_callback;
         attributes.callback_arg = ctx;
-        EVT_loop_enter(EVT_spreadsheet_context, nullptr, nullptr, nullptr, &attributes);
+        {
+            const RunningLoop running(ctx);
+            EVT_loop_enter(EVT_spreadsheet_context, nullptr, nullptr, nullptr, &attributes);
+        }
 
         const int response = SPRD_get_confirmation_response(ctx->port);
         if (response == kKeepEdits) CopyBackToPart(ctx);

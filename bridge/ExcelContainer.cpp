@@ -2,7 +2,7 @@
 
 #include "ExcelDispids.h"
 #include "ExcelSettings.h"
-#include "SPRDUtil.h"
+#include "DisplayLoop.h"
 #include "XLContext.h"
 #include "platform/dispatch_call.h"
 
@@ -26,12 +26,16 @@ HRESULT CExcelContainer::QueryInterface(REFIID iid, void** object) {
 }
 
 HRESULT CExcelContainer::SaveObject() {
+    // The session stays alive until the save returns, whatever the calls
+    // into Excel bring about meanwhile.
+    XLContext* const session = context_;
+    const XLSessionHold hold(session);
     try {
-        if (!context_ || !context_->workbook) return S_OK;
-        ComPtr<IPersistStorage> persist = context_->workbook.query_or_throw<IPersistStorage>();
-        if (!context_->sheetStorage) return S_OK;
+        if (!session || !session->workbook) return S_OK;
+        ComPtr<IPersistStorage> persist = session->workbook.query_or_throw<IPersistStorage>();
+        if (!session->sheetStorage) return S_OK;
 
-        platform::Dispatch app = platform::GetDispatch(context_->workbook.get(), xl::kApplication);
+        platform::Dispatch app = platform::GetDispatch(session->workbook.get(), xl::kApplication);
         XL_application_settings app_settings(app);
         app_settings.Remember(xl::kCalculateBeforeSave);
         platform::Dispatch app_itself = platform::GetDispatch(app.get(), xl::kApplication);
@@ -41,7 +45,7 @@ HRESULT CExcelContainer::SaveObject() {
 
         app_settings.Change(xl::kCalculateBeforeSave, true);
         own_settings.Change(xl::kCalculation, xl::kCalculationManual);
-        HRESULT hr = OleSave(persist.get(), context_->sheetStorage.get(), TRUE);
+        HRESULT hr = OleSave(persist.get(), session->sheetStorage.get(), TRUE);
         // A saved object waits in its no-scribble state for SaveCompleted: it
         // gets it also when putting a setting back fails, or it would refuse
         // every later save. A setting that fails to go back fails the save.
@@ -55,7 +59,7 @@ HRESULT CExcelContainer::SaveObject() {
         if (SUCCEEDED(hr)) {
             hr = persist->SaveCompleted(nullptr);
             if (SUCCEEDED(hr) && FAILED(restored)) return restored;
-            if (SUCCEEDED(hr)) hr = context_->sheetStorage->Commit(STGC_ONLYIFCURRENT);
+            if (SUCCEEDED(hr)) hr = session->sheetStorage->Commit(STGC_ONLYIFCURRENT);
         }
         return FAILED(hr) ? hr : restored;
     } catch (const platform::ComError& error) {
@@ -79,7 +83,12 @@ HRESULT CExcelContainer::GetContainer(IOleContainer** container) {
 
 HRESULT CExcelContainer::OnShowWindow(BOOL show) {
     try {
-        if (!show) XLExitLoop();
+        // Only the session's own loop ends: closing another object (another
+        // session's, or a part being merged) leaves a running loop alone. A
+        // site without a session has nothing to end.
+        XLContext* const session = context_;
+        const XLSessionHold hold(session);
+        if (!show && session) XL__exit_loop_for(session);
     } catch (...) {
         // The host's loop functions raised: nothing may cross back into
         // Excel's frames, and Excel has no use for a failure here.
@@ -99,7 +108,9 @@ HRESULT CExcelContainer::EnumObjects(DWORD, IEnumUnknown** objects) {
 
 void CExcelContainer::OnClose() {
     try {
-        if (context_ && !context_->loopStarted) context_->Shutdown();
+        XLContext* const session = context_;
+        const XLSessionHold hold(session);
+        if (session && !session->loopStarted) session->Shutdown();
     } catch (...) {
         // Excel is closing the object; a failure to end the session here is
         // picked up by the host's own close of the session.

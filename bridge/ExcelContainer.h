@@ -14,6 +14,8 @@ public:
     CExcelContainer() : RefCounted(_Module) {}
 
     void SetContext(XLContext* context) { context_ = context; }
+    // The session the site reaches; null once the session has gone.
+    XLContext* session() const { return context_; }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;

@@ -1,10 +1,10 @@
 // Interface 0: ending a session and the host's questions about it.
 #include <string>
 
+#include "DisplayLoop.h"
 #include "ErrorReporting.h"
 #include "ExcelDispids.h"
 #include "SPRDCreate.h"
-#include "SPRDUtil.h"
 #include "SessionStart.h"
 #include "XLContext.h"
 #include "callbacks/MenuBar.h"
@@ -42,9 +42,12 @@ void RemoveHostControls(IDispatch* application) {
 #endif
 }
 
+// Closes the session and deletes it; when something still runs on it (its
+// loop, its shutdown, Excel's call), the deletion waits until that returns.
 void CloseAndDelete(XLContext* ctx) {
+    const XLSessionHold hold(ctx);
+    ctx->Delete();
     XL_VOID_ENTRY(XL_TAG) { ctx->Close(); } XL_END_ENTRY;
-    delete ctx;
 }
 
 }  // namespace
@@ -56,8 +59,9 @@ int XL_quit(XLContext* ctx) {
 }
 
 void XL__quit_session(XLContext* ctx, bool exit_loop) noexcept {
+    const XLSessionHold hold(ctx);
     try {
-        if (exit_loop) XLExitLoop();
+        if (exit_loop) XL__exit_loop_for(ctx);
 #ifdef SHEETLNK_LEGACY
         if (ctx->workbook) RemoveHostControls(ctx->application ? ctx->application.get()
                                                                 : platform::GetDispatch(ctx->workbook.get(), xl::kApplication).get());

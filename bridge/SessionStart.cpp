@@ -1,6 +1,5 @@
 // Interface 0, slot 1: starting a spreadsheet session for a part.
 #include <cstring>
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -162,13 +161,39 @@ void CloseOrphanObject(IOleObject* object, DWORD advise_cookie) noexcept {
     }
 }
 
+// A session being started: deleted on any way out until it is handed over
+// (to the host, or to XL_close_session).
+class NewSession {
+public:
+    NewSession() : ctx_(new XLContext()) {}
+    ~NewSession() {
+        if (ctx_) ctx_->Delete();
+    }
+    NewSession(const NewSession&) = delete;
+    NewSession& operator=(const NewSession&) = delete;
+    XLContext* get() const { return ctx_; }
+    void HandOver() { ctx_ = nullptr; }
+
+private:
+    XLContext* ctx_;
+};
+
+// Excel closed the object (the user, or Excel going away) while the start
+// was at work, and the client site shut the session down: the start fails.
+void FailIfClosedUnderStart(const XLContext& ctx) {
+    if (ctx.HasShutDown() || !ctx.rootStorage) platform::ThrowComError(OLE_E_NOTRUNNING);
+}
+
 int StartSession(XS_application_id_t app, const char* part_file, bool create_new) {
     CLSID sheet_class;
     if (FAILED(CLSIDFromProgID(L"Excel.Sheet", &sheet_class))) return -XL_start_excel_not_registered;
     if (const int code = XL__register_addin(); code != 0) return -code;
 
-    auto context = std::make_unique<XLContext>();
-    XLContext* ctx = context.get();
+    // Held until the start returns: Excel may close the object, and with it
+    // shut the session down, while the start is still at work.
+    NewSession owner;
+    XLContext* const ctx = owner.get();
+    const XLSessionHold hold(ctx);
     bool port_created = false;
     ComPtr<IDispatch> running_excel;
     ComPtr<IOleObject> object;
@@ -259,18 +284,22 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
         HandOverMenuEvents(*ctx);
         ctx->functions = CXLQVFunctions::Create().query_or_throw<IDispatch>();
         ctx->OnWorkbookActivate();
+        FailIfClosedUnderStart(*ctx);
         ctx->IncrementContextCount();
 
-        code = 0;
+        // From here no step has a code of its own: a close under the start
+        // fails it with the code of the last step that had one.
 #ifndef SHEETLNK_LEGACY
         object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
 #endif
+        FailIfClosedUnderStart(*ctx);
 #ifdef SHEETLNK_LEGACY
         XL__repair_workbook_links(ctx->workbook, /*each_link_guarded=*/false);
 #else
         XL__repair_workbook_links(ctx->workbook, /*each_link_guarded=*/true);
 #endif
-        context.release();  // the host owns the session from here
+        FailIfClosedUnderStart(*ctx);
+        owner.HandOver();  // the host owns the session from here
         return ctx->port;
     } catch (const ComError& error) {
         ERROR_lprintf("ERROR: starting excel failed with code %08x\n", static_cast<unsigned>(error.Error()));
@@ -288,7 +317,8 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
     // session and is left alone.
     XL__quit_session(ctx, /*exit_loop=*/false);
     if (port_created) SPRD_delete_port(ctx->port);
-    XL_close_session(context.release());
+    owner.HandOver();
+    XL_close_session(ctx);  // deleted when the start lets go of it
     return -code;
 }
 

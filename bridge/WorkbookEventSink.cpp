@@ -6,12 +6,10 @@
 #include <exception>
 
 #include "XLContext.h"
+#include "callbacks/HostCallGuard.h"
 #include "hostapi/hostsheet.h"
 #include "hostapi/hostsys.h"
 
-#ifdef SHEETLNK_LEGACY
-#include <csetjmp>
-#endif
 
 #define XL_WORKBOOK_EVENT_SINK_TAG ".\\WorkbookEventSink"
 
@@ -171,35 +169,11 @@ HRESULT UnpackTraced(const DISPPARAMS* params, const char* format) {
     return hr;
 }
 
-#ifdef SHEETLNK_LEGACY
-// The host calls of the close confirmation under the host's error handler.
-// Only trivially destructible locals live here: a host error comes back
-// through the saved context. Returns false when it did.
-bool ConfirmCloseGuarded(int port, VARIANT_BOOL* cancel) {
-    static std::jmp_buf context;
-    static volatile int installation = 0;
-    if (setjmp(context) != 0) {
-        ERROR_cancel_handler(installation);
-        return false;
-    }
-    installation = ERROR_set_handler(ERROR__default_handler, &context);
-    SPRD_confirm_callback_t confirm = nullptr;
-    SPRD_get_exit_callbacks(port, &confirm, nullptr);
-    if (confirm) {
-        const int response = confirm(port);
-        if (response == 2)
-            *cancel = VARIANT_TRUE;
-        else
-            SPRD_set_confirmation_response(port, response);
-    }
-    ERROR_cancel_handler(installation);
-    return true;
-}
-#endif
-
 }  // namespace
 
 HRESULT WorkbookEvents::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+    // The session outlives the event, also when a handler's host call closes it.
+    const XLSessionHold hold(context_);
     try {
         switch (member) {
         case 0x130: {
@@ -250,23 +224,42 @@ void WorkbookEvents::OnDeactivate() {
 
 void WorkbookEvents::OnBeforeClose(VARIANT_BOOL* cancel) {
     OutputDebugStringW(L"Wb::BeforeClose\n");
-    if (!context_) return;
-    const int port = context_->port;
+    // The host's confirmation may close the session: the sink's way back is
+    // then cleared, and what follows goes to the session held here.
+    XLContext* const ctx = context_;
+    if (!ctx) return;
+    const XLSessionHold hold(ctx);
+    const int port = ctx->port;
 #ifdef SHEETLNK_LEGACY
-    if (!ConfirmCloseGuarded(port, cancel)) {
-        SPRD_set_confirmation_response(port, 3);
-        ERROR_lprintf("Error getting confirmation response\n");
-    }
+    // Each confirmation installs the host's handler with its own jump context
+    // and removes it with its own installation value, also when a nested
+    // confirmation (another workbook closing) ran meanwhile.
+    XL__call_host_guarded(
+        XL_WORKBOOK_EVENT_SINK_TAG, __LINE__,
+        [port, cancel] {
+            SPRD_confirm_callback_t confirm = nullptr;
+            SPRD_get_exit_callbacks(port, &confirm, nullptr);
+            if (!confirm) return;
+            const int response = confirm(port);
+            if (response == 2)
+                *cancel = VARIANT_TRUE;
+            else
+                SPRD_set_confirmation_response(port, response);
+        },
+        [port] {
+            SPRD_set_confirmation_response(port, 3);
+            ERROR_lprintf("Error getting confirmation response\n");
+        });
 #else
     try {
         SPRD_confirm_callback_t confirm = nullptr;
         SPRD_get_exit_callbacks(port, &confirm, nullptr);
-        context_->workbookOpen = false;
+        ctx->workbookOpen = false;
         if (confirm) {
             const int response = confirm(port);
             if (response == 2) {
                 *cancel = VARIANT_TRUE;
-                context_->workbookOpen = true;
+                ctx->workbookOpen = true;
             } else {
                 SPRD_set_confirmation_response(port, response);
             }

@@ -1,5 +1,7 @@
 #include "XLContext.h"
 
+#include <exception>
+
 #include "ExcelContainer.h"
 #include "ExcelDispids.h"
 #include "HostMemory.h"
@@ -67,7 +69,20 @@ void XLContext::IncrementContextCount() {
     counted_ = true;
 }
 
+void XLContext::Delete() noexcept {
+    if (holds_ > 0) {
+        deleteRequested_ = true;
+        return;
+    }
+    delete this;
+}
+
+void XLContext::LetGo() noexcept {
+    if (--holds_ == 0 && deleteRequested_) delete this;
+}
+
 void XLContext::Close() {
+    const XLSessionHold hold(this);
     workbookSink.Unadvise();
     if (workbook) {
         ComPtr<IOleObject> object = OleObjectOf(workbook);
@@ -79,7 +94,12 @@ void XLContext::Close() {
 }
 
 void XLContext::Shutdown() {
-    if (!rootStorage) return;
+    // A shutdown already under way (its host callback, say, closes the
+    // session) finishes on its own.
+    if (!rootStorage || shuttingDown_) return;
+    // Declared first, let go last: the session outlives everything below.
+    const XLSessionHold hold(this);
+    shuttingDown_ = true;
     // Whatever throws below (the host's callback, an Excel call), the session
     // is uncounted exactly once, and Excel's late calls find no session.
     struct EndOfSession {
@@ -87,13 +107,10 @@ void XLContext::Shutdown() {
         ~EndOfSession() {
             ctx->Uncount();
             ctx->DisconnectFromExcel();
+            ctx->shuttingDown_ = false;
         }
     } end_of_session{this};
-#ifndef SHEETLNK_LEGACY
-    // Excel is quit by the last session that started it; a start that failed
-    // (never counted) started it for nobody else, unless other sessions live.
-    const bool last_live_session = counted_ ? g_contextCount == 1 : g_contextCount == 0;
-#endif
+    shutDown_ = true;
     if (shutdownCallback) shutdownCallback();
     workbookSink.Unadvise();
     if (workbook) OleObjectOf(workbook)->Unadvise(adviseCookie);
@@ -120,25 +137,33 @@ void XLContext::Shutdown() {
     clientSite.reset();
     workbook.reset();
     rootStorage.reset();
+    // Decided only now: the host's callback may have closed other sessions.
+    // Excel is quit by the last session that started it; a start that failed
+    // (never counted) started it for nobody else, unless other sessions live.
+    const bool last_live_session = counted_ ? g_contextCount == 1 : g_contextCount == 0;
     Uncount();
     if (application && startedExcel && last_live_session) QuitExcel();
 #endif
 }
 
-void XLContext::QuitExcel() {
-    Variant hwnd_value;
-    HWND excel_window = nullptr;
-    if (SUCCEEDED(XL__ask_application_hwnd(application.get(), hwnd_value.put())) &&
-        SUCCEEDED(VariantChangeType(&hwnd_value, &hwnd_value, 0, VT_I4)))
-        excel_window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(hwnd_value.lVal));
+namespace {
 
-    IDispatch* app = application.get();
-    platform::Put(app, platform::IdOfName(app, L"Visible"), false);
-    platform::Put(app, xl::kDisplayAlerts, false);
-    platform::Call(app, xl::kQuit);
-    application.reset();
+// Longest wait for Excel's main window to go after Quit.
+constexpr ULONGLONG kQuitWaitMs = 1000;
+constexpr DWORD kQuitPollMs = 10;
 
-    Sleep(1000);
+// Waits until the window is gone, at most kQuitWaitMs; at once when there is
+// no window to wait for.
+void WaitForWindowToGo(HWND window) {
+    if (!window) return;
+    const ULONGLONG deadline = GetTickCount64() + kQuitWaitMs;
+    while (IsWindow(window) && GetTickCount64() < deadline) Sleep(kQuitPollMs);
+}
+
+// Excel whose main window is still its own after the wait has not gone
+// away: its process is terminated.
+void TerminateIfStillThere(HWND excel_window) {
+    WaitForWindowToGo(excel_window);
     HWND window = FindWindowW(L"XLMAIN", nullptr);
     if (!window || !excel_window || !IsWindow(window) || !IsWindow(excel_window) || window != excel_window) return;
     DWORD process_id = 0;
@@ -149,6 +174,35 @@ void XLContext::QuitExcel() {
     ERROR_lprintf("SHEETLNK: terminating Excel process %u\n", static_cast<unsigned>(process_id));
     TerminateProcess(process, 0);
     CloseHandle(process);
+}
+
+}  // namespace
+
+void XLContext::QuitExcel() {
+    Variant hwnd_value;
+    HWND excel_window = nullptr;
+    if (SUCCEEDED(XL__ask_application_hwnd(application.get(), hwnd_value.put())) &&
+        SUCCEEDED(VariantChangeType(&hwnd_value, &hwnd_value, 0, VT_I4)))
+        excel_window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(hwnd_value.lVal));
+
+    IDispatch* app = application.get();
+    // Excel is told to quit also when it refuses to hide or to stop asking;
+    // the first refusal is raised once the rest is done.
+    std::exception_ptr refusal;
+    const auto keep_refusal = [&](auto change) {
+        try {
+            change();
+        } catch (const platform::ComError&) {
+            if (!refusal) refusal = std::current_exception();
+        }
+    };
+    keep_refusal([&] { platform::Put(app, platform::IdOfName(app, L"Visible"), false); });
+    keep_refusal([&] { platform::Put(app, xl::kDisplayAlerts, false); });
+    platform::Call(app, xl::kQuit);
+    application.reset();
+
+    TerminateIfStillThere(excel_window);
+    if (refusal) std::rethrow_exception(refusal);
 }
 
 void XLContext::OnWorkbookActivate() {

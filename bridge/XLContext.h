@@ -8,6 +8,7 @@
 #include "platform/win.h"
 
 class XLMenuCallbackPool;
+class XLSessionHold;
 
 class XLContext {
 public:
@@ -26,6 +27,11 @@ public:
     void OnWorkbookDeactivate();
     // Counts this session as live; called once the start can no longer fail.
     void IncrementContextCount();
+    // Deletes the session, at once when nothing runs on it, else when the
+    // last XLSessionHold lets go. The caller uses it no more.
+    void Delete() noexcept;
+    // Whether Shutdown has ended the session (also from inside Excel's call).
+    bool HasShutDown() const { return shutDown_; }
 
     XLMenuCallbackPool* menuPool = nullptr;
     platform::ComPtr<IDispatch> workbook;
@@ -47,6 +53,8 @@ public:
     bool keepWorkingFile = false;
 
 private:
+    friend class XLSessionHold;
+    void LetGo() noexcept;
     void QuitExcel();
     // Takes the session out of the live count, once.
     void Uncount() noexcept;
@@ -54,6 +62,30 @@ private:
     // so that a late call from Excel finds no session.
     void DisconnectFromExcel() noexcept;
     bool counted_ = false;
+    int holds_ = 0;
+    bool deleteRequested_ = false;
+    bool shuttingDown_ = false;
+    bool shutDown_ = false;
+};
+
+// Keeps a session alive while something runs on it (its loop, its start, its
+// shutdown, Excel's calls into its site or sink): a close asked for meanwhile
+// deletes the session only when the last hold lets go. A null session holds
+// nothing.
+class XLSessionHold {
+public:
+    explicit XLSessionHold(XLContext* ctx) noexcept : ctx_(ctx) {
+        if (ctx_) ++ctx_->holds_;
+    }
+    ~XLSessionHold() {
+        if (ctx_) ctx_->LetGo();
+    }
+    XLSessionHold(const XLSessionHold&) = delete;
+    XLSessionHold& operator=(const XLSessionHold&) = delete;
+    XLContext* get() const { return ctx_; }
+
+private:
+    XLContext* ctx_;
 };
 
 // Sessions whose start completed and which have not been shut down.

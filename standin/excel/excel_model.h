@@ -281,6 +281,11 @@ struct ApplicationModel {
     // add-in whose name contains "qv.xla" Installed = True makes it true.
     bool addin_macros_available = true;
 
+    // Workbook.LinkSources: Excel documents an array of link names (strings);
+    // its element type is not fixed there. VT_VARIANT hands the names back as
+    // VARIANTs holding BSTRs, VT_BSTR as an array of BSTRs.
+    VARTYPE link_sources_element = VT_VARIANT;
+
     // Main window: the handle Hwnd answers (0 when no window process runs).
     long hwnd = 0;
     DWORD window_process_id = 0;

@@ -71,16 +71,19 @@ private:
     Variant LinkSources(Call& call) {
         const long type = call.Long(0, 1);  // xlExcelLinks
         if (type != 1 || book_->link_sources.empty()) return {};
+        const VARTYPE element_type = app_->link_sources_element == VT_BSTR ? VT_BSTR : VT_VARIANT;
         SAFEARRAYBOUND bound{static_cast<ULONG>(book_->link_sources.size()), 1};
-        SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
+        SAFEARRAY* array = SafeArrayCreate(element_type, 1, &bound);
         if (!array) throw std::bad_alloc();
         Variant result;
-        result.vt = VT_ARRAY | VT_VARIANT;
+        result.vt = VT_ARRAY | element_type;
         result.parray = array;
         for (LONG i = 0; i < static_cast<LONG>(book_->link_sources.size()); ++i) {
             Variant element = TextVariant(book_->link_sources[static_cast<std::size_t>(i)]);
             LONG index = i + 1;
-            if (FAILED(SafeArrayPutElement(array, &index, &element))) throw std::bad_alloc();
+            // SafeArrayPutElement copies what it is given: the VARIANT, or its string.
+            void* value = element_type == VT_BSTR ? static_cast<void*>(element.bstrVal) : static_cast<void*>(&element);
+            if (FAILED(SafeArrayPutElement(array, &index, value))) throw std::bad_alloc();
         }
         return result;
     }
