@@ -3,7 +3,9 @@
 // confirmation answer does to the part's file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -25,6 +27,15 @@ std::vector<std::pair<int, int>>& ExitCalls() {
     return calls;
 }
 void RecordExit(int port, int response) { ExitCalls().emplace_back(port, response); }
+
+// A host menu item's callback: runs what the test gives it.
+std::function<void()>& MenuAction() {
+    static std::function<void()> action;
+    return action;
+}
+void RunMenuAction(std::int32_t, std::int32_t) {
+    if (MenuAction()) MenuAction()();
+}
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -296,4 +307,37 @@ TEST_F(SpreadsheetLoop, ShowingTheSpreadsheetSetsUpTheWindowWithoutALoopAndRepor
     EXPECT_EQ(boxes[0].text, L"Unable to set the Height property");
     EXPECT_EQ(hoststub::State().CountOf("EVT_loop_enter"), 0);
     EXPECT_FALSE(ctx_->loopStarted);
+}
+
+// The user merges another part's spreadsheet through a host menu item while
+// the loop runs: the merge opens and closes that part's object, and its
+// client site leaves the running loop alone.
+TEST_F(SpreadsheetLoop, AMergeFromAHostMenuLeavesTheRunningLoopAlone) {
+    const std::string other = World().PartPath("other.prt");
+    {
+        const int port = World().Start(other, true);
+        ASSERT_GT(port, 0);
+        ASSERT_EQ(Entry<int (*)(XLContext*)>(0, 9)(World().Context(port)), 0);
+        World().Close(port);
+    }
+    using AddMenuItem = int (*)(XLContext*, int, const char*, XL_menu_callback_t, int, int, int);
+    ASSERT_GT(Entry<AddMenuItem>(2, 12)(ctx_, 1, "Merge", RunMenuAction, 0, 0, 0), 0);
+    const auto item = World().excel.Excel().CommandBar(L"Worksheet Menu Bar")->controls.at(0)->controls.back();
+    int merged = -1;
+    MenuAction() = [&] {
+        using MergePart = int (*)(XLContext*, const char*, int, int);
+        merged = Entry<MergePart>(0, 12)(ctx_, other.c_str(), 0, 0);
+    };
+    hoststub::State().loop_body = [&](EVT_loop_attributes_s&) {
+        EXPECT_EQ(excel_standin::ClickControl(World().excel.Excel(), *item), S_OK);
+        EXPECT_EQ(merged, 1);
+        EXPECT_FALSE(hoststub::State().loop_stack.back().ended) << "the merged part's object ended the loop";
+        Entry<NoArgumentEntry>(1, 9)();
+    };
+    Answer(2);
+    RunLoop();
+    MenuAction() = nullptr;
+    EXPECT_EQ(hoststub::State().loop_results, std::vector<int>{1});
+    EXPECT_EQ(ExitCalls(), (std::vector<std::pair<int, int>>{{port_, 2}}));
+    EXPECT_TRUE(Boxes().empty()) << HostLog();
 }
