@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/XLContext.h"
+#include "support/leak_accounting.h"
 #include "support/message_boxes.h"
 #include "support/session_world.h"
 
@@ -232,6 +233,8 @@ TEST(SessionStart, AFailedHandOverReinstallsTheAddinOnceAndTriesAgain) {
 #endif
 }
 
+// Excel documents LinkSources as an array of link names: the names are read
+// from an array of VARIANTs and from an array of BSTRs alike.
 TEST(SessionStart, LinksToTheAddinInAnyFolderPointAtItsBareName) {
     SessionWorld world;
     const std::string part = world.PartPath("links.prt");
@@ -243,23 +246,33 @@ TEST(SessionStart, LinksToTheAddinInAnyFolderPointAtItsBareName) {
         ASSERT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
         world.Close(port);
     }
-    world.excel.Log().Clear();
-    world.excel.Log().FailCall(L"ChangeLink", 1, 0x800A03EC, L"Cannot change link");
-    const int port = world.Start(part, false);
-    ASSERT_GT(port, 0) << hoststub::State().log;
-    const auto changes = world.excel.Log().Of(L"ChangeLink");
-    ASSERT_GE(changes.size(), 1u);
-    // Name: the link as Excel listed it; NewName: the add-in's bare name; Type: xlLinkTypeExcelLinks.
-    ASSERT_EQ(changes[0].args.size(), 3u);
-    EXPECT_EQ(changes[0].args[0].ToString(), L"VT_BSTR \"C:\\old\\qv.xla\"");
-    EXPECT_EQ(changes[0].args[1].ToString(), L"VT_BSTR \"qv.xla\"");
-    EXPECT_EQ(changes[0].args[2].ToString(), L"VT_I4 1");
+    for (const VARTYPE element : {VARTYPE{VT_VARIANT}, VARTYPE{VT_BSTR}}) {
+        SCOPED_TRACE(element == VT_BSTR ? "array of BSTRs" : "array of VARIANTs");
+        world.excel.Excel().link_sources_element = element;
+        world.excel.Log().Clear();
+        hoststub::State().log.clear();
+        world.excel.Log().FailCall(L"ChangeLink", 1, 0x800A03EC, L"Cannot change link");
+        const int port = world.Start(part, false);
+        ASSERT_GT(port, 0) << hoststub::State().log;
+        world.excel.Log().ClearFailures();
+        const auto changes = world.excel.Log().Of(L"ChangeLink");
+        ASSERT_GE(changes.size(), 1u);
+        // Name: the link as Excel listed it; NewName: the add-in's bare name; Type: xlLinkTypeExcelLinks.
+        ASSERT_EQ(changes[0].args.size(), 3u);
+        EXPECT_EQ(changes[0].args[0].ToString(), L"VT_BSTR \"C:\\old\\qv.xla\"");
+        EXPECT_EQ(changes[0].args[1].ToString(), L"VT_BSTR \"qv.xla\"");
+        EXPECT_EQ(changes[0].args[2].ToString(), L"VT_I4 1");
 #ifdef SHEETLNK_LEGACY
-    EXPECT_EQ(changes.size(), 1u) << "the first failure ends the repairs";
-    EXPECT_NE(hoststub::State().log.find("ERROR: updating qv.xla link failed with code 800a03ec\n"), std::string::npos);
+        EXPECT_EQ(changes.size(), 1u) << "the first failure ends the repairs";
+        EXPECT_NE(hoststub::State().log.find("ERROR: updating qv.xla link failed with code 800a03ec\n"), std::string::npos);
 #else
-    EXPECT_EQ(changes.size(), 2u) << "a failing link does not stop the others";
-    EXPECT_NE(hoststub::State().log.find("XL_start_application: ChangeLink 'C:\\old\\qv.xla' link failed with code 800a03ec\n"),
-              std::string::npos);
+        ASSERT_EQ(changes.size(), 2u) << "a failing link does not stop the others";
+        EXPECT_EQ(changes[1].args[0].ToString(), L"VT_BSTR \"D:\\" + std::wstring(300, L'x') + L"\\qv.xla\"");
+        EXPECT_NE(hoststub::State().log.find("XL_start_application: ChangeLink 'C:\\old\\qv.xla' link failed with code 800a03ec\n"),
+                  std::string::npos);
 #endif
+        world.Close(port);
+    }
+    world.excel.Excel().link_sources_element = VT_VARIANT;
+    EXPECT_TRUE(testing_host::HoldsNothing());
 }
