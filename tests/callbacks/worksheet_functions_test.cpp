@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "callbacks/VariantArray.h"
 #include "callbacks/XLQVFunctions.h"
 #include "dispatch_by_name.h"
 #include "module/module.h"
@@ -555,4 +556,47 @@ TEST_F(WorksheetFunctions, AnArrayResultReplacesWhatTheOutValueHeld) {
     ASSERT_EQ(functions_->GetNames(&out), S_OK);
     EXPECT_EQ(out.vt, VT_ARRAY | VT_VARIANT);
     VariantClear(&out);
+}
+
+// Counts of -1 from a worksheet formula give a table with an extent of zero:
+// it comes back with that shape and nothing is written outside it.
+TEST_F(WorksheetFunctions, EvaluateSurfaceWithACountOfMinusOneGivesAnEmptyTable) {
+    Host().surface_value = [](int j, int k) { return 100.0 * j + k; };
+    const struct {
+        int numu, numv;
+        std::vector<long> extents;
+    } cases[] = {{-1, -1, {0, 0}}, {2, -1, {0, 3}}, {-1, 2, {3, 0}}, {-1, 4, {5, 0}}, {3, -1, {0, 4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.numu) + " x " + std::to_string(c.numv));
+        auto result = Call(L"EvaluateSurface", {Str(name_), Int(0), R8(0), R8(1), Int(c.numu), R8(0), R8(1), Int(c.numv)});
+        EXPECT_EQ(result.hr, S_OK);
+        ExpectShape(result.value, c.extents);
+    }
+}
+
+// The array helper writes through a checked index: an index one past an
+// extent writes nothing, where it would otherwise land on another element.
+TEST(VariantArrayIndex, AnIndexOnePastAnExtentWritesNothing) {
+    const struct {
+        long rows, columns;  // the table
+        long r, c;           // the index written
+    } cases[] = {{2, 3, 2, 0}, {2, 3, 2, 1}, {3, 2, 3, 0}, {2, 3, -1, 1}, {2, 3, 1, -1}, {0, 3, 0, 0}, {3, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns) + " at " + std::to_string(c.r) + "," +
+                     std::to_string(c.c));
+        VariantArray array;
+        ASSERT_EQ(array.CreateVariantTable(c.rows, c.columns), S_OK);
+        array.SetNumber(c.r, c.c, 1.0);
+        array.SetText(c.r, c.c, "text");
+        Variant table;
+        ASSERT_EQ(array.FinishVariantArray(table.put()), S_OK);
+        for (LONG r = 0; r < c.rows; ++r) {
+            for (LONG col = 0; col < c.columns; ++col) {
+                LONG indices[] = {r, col};
+                Variant element;
+                ASSERT_EQ(SafeArrayGetElement(table.parray, indices, element.put()), S_OK);
+                EXPECT_EQ(element.vt, VT_EMPTY) << "element " << r << "," << col << " was written";
+            }
+        }
+    }
 }
