@@ -157,7 +157,8 @@ TEST(SessionLifetime, AStartThatFailsAfterTheObjectExistsLeavesNoOrphan) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.Clear();
-        hoststub::State().loop_stack.push_back({42, false, 0});
+        // A spreadsheet loop that is not the failing start's own.
+        hoststub::State().loop_stack.push_back({7, false, 0});
         hoststub::State().loop_results.push_back(-1);
         const int quits = world.excel.Excel().quit_calls;
         log.FailCall(c.member, 1, E_FAIL, c.exception ? L"failed" : L"", c.object, c.exception, -1);
@@ -387,15 +388,20 @@ TEST(SessionLifetime, AShutdownCallbackThatClosesAnotherSessionLeavesTheLastOneT
     EXPECT_TRUE(testing_host::HoldsNothing());
 }
 
-// Closing one session while another session's spreadsheet loop runs: the
-// closed object's site leaves that loop alone.
+// Quitting or closing one session while another session's spreadsheet loop
+// runs: neither the entry nor the closed object's site ends that loop.
 TEST(SessionLifetime, ClosingOneSessionLeavesAnotherSessionsLoopRunning) {
     SessionWorld world;
     const int looping = StartNew(world, "looping.prt");
+    const int quit = StartNew(world, "quit.prt");
     const int other = StartNew(world, "other.prt");
-    world.dll.Entry<CloseSession>(1, 8)(world.Context(other));  // its window shows
+    for (int shown : {quit, other}) world.dll.Entry<CloseSession>(1, 8)(world.Context(shown));  // its window shows
     hoststub::State().confirmation_responses[looping] = 2;
     RunLoop(world, world.Context(looping), [&] {
+        EXPECT_EQ(world.dll.Entry<int (*)(XLContext*)>(0, 2)(world.Context(quit)), 0);
+        EXPECT_FALSE(world.Context(quit)->workbook) << "the quit session whose loop never ran was not closed";
+        EXPECT_FALSE(InnermostLoopEnded()) << "quitting another session ended the running loop";
+        world.Close(quit);
         world.Close(other);
         EXPECT_FALSE(InnermostLoopEnded()) << "closing another session ended the running loop";
         ExitLoop(world);
