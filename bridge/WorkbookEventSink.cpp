@@ -10,7 +10,6 @@
 #include "hostapi/hostsheet.h"
 #include "hostapi/hostsys.h"
 
-
 #define XL_WORKBOOK_EVENT_SINK_TAG ".\\WorkbookEventSink"
 
 EventSink::~EventSink() { Unadvise(); }

@@ -159,6 +159,32 @@ TEST(StandinEmbedding, AWorkbookSavedIntoACompoundFileLoadsBackTheSame) {
     // And through automation: the formula is evaluated on the loaded data.
     Dispatch sheet = GetDispatch(book.get(), 0x1e5, 1);
     EXPECT_EQ(Get(GetDispatch(sheet.get(), 0xc5, L"A3").get(), 0x6).as_double(), 6.5);
+    // LinkSources: the link names in a one-dimensional array from 1, held as
+    // VARIANTs or as BSTRs.
+    for (const VARTYPE element : {VARTYPE{VT_VARIANT}, VARTYPE{VT_BSTR}}) {
+        excel.Excel().link_sources_element = element;
+        const platform::Variant links = Get(book.get(), platform::IdOfName(book.get(), L"LinkSources"));
+        ASSERT_EQ(links.vt, VT_ARRAY | element);
+        VARTYPE stored = VT_EMPTY;
+        EXPECT_EQ(SafeArrayGetVartype(links.parray, &stored), S_OK);
+        EXPECT_EQ(stored, element);
+        LONG lower = 0, upper = 0;
+        SafeArrayGetLBound(links.parray, 1, &lower);
+        SafeArrayGetUBound(links.parray, 1, &upper);
+        EXPECT_EQ(lower, 1);
+        EXPECT_EQ(upper, 1);
+        LONG first = 1;
+        platform::Variant name;
+        if (element == VT_BSTR) {
+            BSTR text = nullptr;
+            ASSERT_EQ(SafeArrayGetElement(links.parray, &first, &text), S_OK);
+            name = platform::Variant(platform::Bstr::Adopt(text));
+        } else {
+            ASSERT_EQ(SafeArrayGetElement(links.parray, &first, name.put()), S_OK);
+        }
+        EXPECT_EQ(name.as_bstr().ToAnsi(), "C:\\old\\qv.xla");
+    }
+    excel.Excel().link_sources_element = VT_VARIANT;
     loaded->Close(OLECLOSE_NOSAVE);
     loaded->SetClientSite(nullptr);
 }
