@@ -23,6 +23,7 @@ namespace {
 
 using SetShutdownCallback = void (*)(XLContext*, XL_shutdown_callback_t);
 using CloseSession = void (*)(XLContext*);
+using ContextEntry = void (*)(XLContext*);
 
 int g_shutdowns = 0;
 void CountShutdown() { ++g_shutdowns; }
@@ -43,7 +44,7 @@ bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str
 // runs body, as it would run the user's commands.
 void RunLoop(SessionWorld& world, XLContext* ctx, std::function<void()> body) {
     hoststub::State().loop_body = [body = std::move(body)](EVT_loop_attributes_s&) { body(); };
-    world.dll.Entry<CloseSession>(1, 7)(ctx);
+    world.dll.Entry<ContextEntry>(1, 7)(ctx);
     hoststub::State().loop_body = nullptr;
 }
 void ExitLoop(SessionWorld& world) { world.dll.Entry<void (*)()>(1, 9)(); }
@@ -395,7 +396,7 @@ TEST(SessionLifetime, ClosingOneSessionLeavesAnotherSessionsLoopRunning) {
     const int looping = StartNew(world, "looping.prt");
     const int quit = StartNew(world, "quit.prt");
     const int other = StartNew(world, "other.prt");
-    for (int shown : {quit, other}) world.dll.Entry<CloseSession>(1, 8)(world.Context(shown));  // its window shows
+    for (int shown : {quit, other}) world.dll.Entry<ContextEntry>(1, 8)(world.Context(shown));  // its window shows
     hoststub::State().confirmation_responses[looping] = 2;
     RunLoop(world, world.Context(looping), [&] {
         EXPECT_EQ(world.dll.Entry<int (*)(XLContext*)>(0, 2)(world.Context(quit)), 0);
