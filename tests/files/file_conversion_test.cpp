@@ -328,8 +328,10 @@ TEST_F(FileConversion, ATargetInARootOrOnADrivesCurrentFolderIsWrittenBesideItse
         EXPECT_EQ(current_meanwhile, current_before) << "and not in the current folder";
         EXPECT_EQ(TemporaryFilesIn(c.target_folder), beside_before);
         auto saved = ReadPartFile(platform::WideToAnsi(written));
-        ASSERT_NE(saved, nullptr);
-        EXPECT_EQ(saved->sheets.at(0)->ValueAt(2, 2), CellValue::Number(8));
+        EXPECT_NE(saved, nullptr);
+        if (saved) {
+            EXPECT_EQ(saved->sheets.at(0)->ValueAt(2, 2), CellValue::Number(8));
+        }
         DeleteFileW(written.c_str());
     }
     SetEnvironmentVariableW(L"=C:", nullptr);
