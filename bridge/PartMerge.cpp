@@ -65,6 +65,16 @@ private:
 // Excel's Workbook.FullName.
 constexpr DISPID kFullName = 0x121;
 
+// A file's path in its long form, so that a short (8.3) form of the same
+// folder compares equal; as given when it cannot be had.
+std::wstring LongPath(const std::wstring& path) {
+    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetLongPathNameW(path.c_str(), full.data(), size);
+    return length > 0 && length < size ? full.substr(0, length) : path;
+}
+
 // After a failed merge Excel may still hold the temporary workbook open (the
 // failure came before the merge closed it): it is closed without saving, so
 // that no stray workbook stays in the user's Excel on a file about to go.
@@ -77,7 +87,7 @@ void CloseTemporaryWorkbook(XLContext* ctx, const std::wstring& path) noexcept {
         const Dispatch book = XL__get_object(workbooks.get(), xl::kItem, Bstr(name.c_str()));
         // A workbook of the same name from another folder is not ours.
         const Bstr full_name = platform::Get(book.get(), kFullName).as_bstr();
-        if (_wcsicmp(std::wstring(full_name.view()).c_str(), path.c_str()) != 0) return;
+        if (_wcsicmp(LongPath(std::wstring(full_name.view())).c_str(), LongPath(path).c_str()) != 0) return;
         platform::Call(book.get(), xl::kClose, false);
     } catch (...) {
         // Not open (the open itself failed), or Excel refuses: nothing more to do.

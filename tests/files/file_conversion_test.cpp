@@ -59,7 +59,7 @@ private:
 };
 
 // Runs body on a thread of its own, which starts without COM, while this
-// thread serves the calls that reach its apartment (the stand-in Excel's).
+// thread goes on dispatching its messages.
 DWORD WINAPI RunBody(void* body) {
     (*static_cast<const std::function<void()>*>(body))();
     return 0;
@@ -339,26 +339,33 @@ TEST_F(FileConversion, ATargetInARootOrOnADrivesCurrentFolderIsWrittenBesideItse
 }
 
 // The entries initialise COM for their call and leave the thread as they
-// found it: a thread that had no apartment has none afterwards.
+// found it: a thread that had no apartment has none afterwards. Excel is not
+// registered meanwhile, so that both entries get past their COM
+// initialisation and stop at the class id, on a thread of their own.
 TEST_F(FileConversion, AConversionLeavesTheThreadWithoutCom) {
-    const std::string xls = ExcelFile();
     const std::string xs = XsFile();
     const std::string storage = world_.PartPath("thread.prt");
+    excel_standin::Unregister();
     int results[2] = {-1, -1};
     HRESULT afterwards[2] = {E_FAIL, E_FAIL};
     OnThreadOfItsOwn([&] {
         for (int entry : {0, 1}) {
-            results[entry] = entry == 0 ? ConvertXsFile(xs, storage, 1) : ConvertExcelFile(storage.c_str(), xls, 1);
+            results[entry] = entry == 0 ? ConvertXsFile(xs, storage, 1) : ConvertExcelFile(storage.c_str(), xs, 1);
             // In an apartment still, the thread could not enter another one.
             afterwards[entry] = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
             if (SUCCEEDED(afterwards[entry])) CoUninitialize();
         }
     });
+    excel_standin::Register();
+#ifdef SHEETLNK_LEGACY
+    excel_standin::SetCurVer(L"Excel.Application.10");
+#endif
     for (int entry : {0, 1}) {
         SCOPED_TRACE(entry);
-        EXPECT_EQ(results[entry], 1) << HostLog();
+        EXPECT_EQ(results[entry], 0);
         EXPECT_EQ(afterwards[entry], S_OK);
     }
+    EXPECT_TRUE(world_.excel.PrivateInstances().empty());
 }
 
 }  // namespace
