@@ -39,7 +39,9 @@ void XL_application_settings::Restore(std::initializer_list<DISPID> order) {
     for (const DISPID setting : order) {
         Saved* saved = Find(setting);
         if (!saved || !saved->changed) continue;
-        saved->changed = false;
+        // Still changed until Excel took the old value: a refusal now leaves
+        // it to the destructor, which tries once more.
         platform::Put(application_.get(), setting, saved->value);
+        saved->changed = false;
     }
 }

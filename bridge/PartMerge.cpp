@@ -62,6 +62,38 @@ private:
     bool closed_ = false;
 };
 
+// Excel's Workbook.FullName.
+constexpr DISPID kFullName = 0x121;
+
+// A file's path in its long form, so that a short (8.3) form of the same
+// folder compares equal; as given when it cannot be had.
+std::wstring LongPath(const std::wstring& path) {
+    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetLongPathNameW(path.c_str(), full.data(), size);
+    return length > 0 && length < size ? full.substr(0, length) : path;
+}
+
+// After a failed merge Excel may still hold the temporary workbook open (the
+// failure came before the merge closed it): it is closed without saving, so
+// that no stray workbook stays in the user's Excel on a file about to go.
+void CloseTemporaryWorkbook(XLContext* ctx, const std::wstring& path) noexcept {
+    try {
+        const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
+        const Dispatch workbooks = XL__get_object(application.get(), xl::kWorkbooks);
+        const std::size_t slash = path.find_last_of(L"\\/");
+        const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        const Dispatch book = XL__get_object(workbooks.get(), xl::kItem, Bstr(name.c_str()));
+        // A workbook of the same name from another folder is not ours.
+        const Bstr full_name = platform::Get(book.get(), kFullName).as_bstr();
+        if (_wcsicmp(LongPath(std::wstring(full_name.view())).c_str(), LongPath(path).c_str()) != 0) return;
+        platform::Call(book.get(), xl::kClose, false);
+    } catch (...) {
+        // Not open (the open itself failed), or Excel refuses: nothing more to do.
+    }
+}
+
 // The session's defined names become those of the other workbook. All of
 // the other's names are read before any of the session's is deleted.
 void ReplaceNames(IDispatch* session_workbook, IDispatch* other_workbook) {
@@ -111,11 +143,17 @@ int MergePartSpreadsheet(XLContext* ctx, const char* part_path, int row_offset, 
         settings.Change(xl::kCalculation, xl::kCalculationManual);
 
         platform::Call(secondary->workbook.get(), xl::file::kSaveCopyAs, Bstr(secondary->workingFile.c_str()));
-        XL_merge_workbook(ctx, 4, platform::WideToAnsi(secondary->workingFile).c_str(), row_offset, col_offset);
+        // The path goes to Excel as it is: a temporary folder whose name holds
+        // characters outside the ANSI code page still opens. A failure has
+        // been reported by the merge; the entry then reports it too.
+        const int merged = XL__merge_workbook_file(ctx, Variant(Bstr(secondary->workingFile.c_str())), row_offset,
+                                                   col_offset);
+        if (!merged) CloseTemporaryWorkbook(ctx, secondary->workingFile);
         ReplaceNames(XL__session_workbook(ctx), secondary->workbook.get());
 
         settings.Restore({xl::kCalculateBeforeSave, xl::kCalculation, xl::kDisplayAlerts});
-        return object.Close();
+        const int closed = object.Close();
+        return merged ? closed : 0;
     } XL_END_ENTRY;
 }
 
@@ -185,10 +223,11 @@ void XL__formulas_to_text(XLContext* ctx) {
                 for (long r = 1; r <= rows; ++r) {
                     const Dispatch cell = XL__get_object(area.get(), xl::kCells, r, c);
                     if (!platform::Get(cell.get(), xl::file::kHasFormula).as_bool()) continue;
-                    const std::string formula = platform::Get(cell.get(), xl::kFormula).as_bstr().ToAnsi();
-                    const std::string text = formula.empty() ? formula : formula.substr(1);
+                    // Wide from end to end: no character is lost to the ANSI code page.
+                    const Bstr formula = platform::Get(cell.get(), xl::kFormula).as_bstr();
+                    const std::wstring_view text = formula.view().empty() ? formula.view() : formula.view().substr(1);
                     platform::Put(cell.get(), xl::kNumberFormat, L"@");
-                    platform::Put(cell.get(), xl::kValue, Bstr::FromAnsi(text.c_str()));
+                    platform::Put(cell.get(), xl::kValue, Bstr(text));
                 }
             }
         }

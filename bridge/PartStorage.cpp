@@ -29,7 +29,17 @@ int SaveInto(IPersistStorage* persist, const std::wstring& path) {
 
 }  // namespace
 
-std::wstring XL__folder_of(const std::wstring& path) {
+std::wstring XL__folder_of(const std::wstring& given) {
+    // Resolved first, as the file system will resolve it: "C:part.prt" lies in
+    // drive C's current folder, which need not be the process's.
+    std::wstring path = given;
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, full.data(), nullptr);
+    if (length >= MAX_PATH) {
+        full.assign(length, L'\0');
+        length = GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
+    }
+    if (length > 0 && length < full.size()) path = full.substr(0, length);
     const std::size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos) return L".";
     // A file in a root folder ("C:\\part.prt", "\\part.prt"): the root itself,

@@ -19,6 +19,7 @@ std::wstring XL__create_working_file();
 // the part file is left as it was.
 int XL_save_to_part(XLContext* ctx);
 
-// The folder of a file's path, for a file to be written beside it: "." for a
-// bare name, the root with its separator for a file in a root folder.
+// The folder of a file's path, for a file to be written beside it: the path
+// is resolved first (a relative name, "\\part.prt" and "C:part.prt" name the
+// folders the file system finds them in); a root keeps its separator.
 std::wstring XL__folder_of(const std::wstring& path);

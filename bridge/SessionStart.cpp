@@ -6,6 +6,7 @@
 #include "AddinRegistration.h"
 #include "ExcelContainer.h"
 #include "ExcelDispids.h"
+#include "ExcelSettings.h"
 #include "PartStorage.h"
 #include "SPRDCreate.h"
 #include "SessionStart.h"
@@ -131,8 +132,11 @@ void XL__reprotect_sheets(const Dispatch& workbook) {
     const Dispatch application = platform::GetDispatch(workbook.get(), xl::kApplication);
     const Dispatch worksheets = platform::GetDispatch(workbook.get(), xl::kWorksheets);
     const long count = platform::Get(worksheets.get(), xl::kCount).as_long();
-    const Variant alerts = platform::Get(application.get(), xl::kDisplayAlerts);
-    platform::Put(application.get(), xl::kDisplayAlerts, false);
+    // The alerts come back on every path: a Protect or a sheet that fails
+    // must not leave Excel overwriting and closing without asking.
+    XL_application_settings settings(application);
+    settings.Remember(xl::kDisplayAlerts);
+    settings.Change(xl::kDisplayAlerts, false);
     // Worksheets are visited through Worksheets, so chart sheets standing among
     // them neither hide a worksheet nor take its place.
     for (long i = 1; i <= count; ++i) {
@@ -144,7 +148,7 @@ void XL__reprotect_sheets(const Dispatch& workbook) {
         platform::Call(sheet.get(), platform::IdOfName(sheet.get(), L"Protect"), Variant::Missing(), Variant::Missing(),
                        Variant::Missing(), Variant::Missing(), interface_only);
     }
-    platform::Put(application.get(), xl::kDisplayAlerts, alerts);
+    settings.Restore({xl::kDisplayAlerts});
 }
 
 namespace {

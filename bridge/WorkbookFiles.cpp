@@ -76,6 +76,10 @@ int XL_merge_workbook(XLContext* ctx, int, const char* path, int row_offset, int
 #ifdef SHEETLNK_LEGACY
     if (!path || (!std::strstr(path, ".xls") && !std::strstr(path, ".tmp"))) return 0;
 #endif
+    return XL__merge_workbook_file(ctx, PathVariant(path), row_offset, col_offset);
+}
+
+int XL__merge_workbook_file(XLContext* ctx, const Variant& path, int row_offset, int col_offset) {
     return XL_ENTRY(XL_FILE_TAG(SPRDCreate), 0) {
         IDispatch* workbook = XL__session_workbook(ctx);
         const Dispatch application = XL__get_object(workbook, xl::kApplication);
@@ -85,7 +89,7 @@ int XL_merge_workbook(XLContext* ctx, int, const char* path, int row_offset, int
         settings.Change(xl::kDisplayAlerts, false);
 #endif
         const Dispatch active = XL__get_object(workbook, xl::kActiveSheet);
-        const Dispatch source = XL__open_workbook_file(application.get(), PathVariant(path));
+        const Dispatch source = XL__open_workbook_file(application.get(), path);
         const Dispatch source_sheets = XL__get_object(source.get(), xl::kWorksheets);
         const long count = platform::Get(source_sheets.get(), xl::kCount).as_long();
         const Dispatch target_sheets = XL__get_object(workbook, xl::kWorksheets);

@@ -107,10 +107,11 @@ private:
 };
 
 // The file a new target is written to before it replaces the target: beside
-// it, in the same folder, so that the replacement is a rename.
+// it, in the same folder, so that the replacement is a rename. The folder of
+// a target in a root ("\\book.prt", "C:\\book.prt") or given as "C:book.prt"
+// is the one the file system finds it in.
 std::wstring TemporaryBeside(const std::wstring& target) {
-    const std::size_t slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
+    const std::wstring folder = XL__folder_of(target);
     wchar_t temporary[MAX_PATH] = {};
     if (GetTempFileNameW(folder.c_str(), L"qvx", 0, temporary) == 0) Raise(HRESULT_FROM_WIN32(GetLastError()));
     return temporary;

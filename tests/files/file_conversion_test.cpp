@@ -2,6 +2,8 @@
 // instance of its own, against the stand-in Excel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +26,54 @@ constexpr char kConvertTag[] = "SPRDConvert";
 #else
 constexpr char kConvertTag[] = ".\\\\SPRDConvert";
 #endif
+
+// Files named qvx*.tmp in a folder.
+int TemporaryFilesIn(const std::wstring& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\qvx*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do ++count;
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return count;
+}
+
+std::wstring FolderOf(const std::string& path) { return Wide(path.substr(0, path.find_last_of('\\'))); }
+
+// The process's current folder, changed for one test.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        GetCurrentDirectoryW(MAX_PATH, before_);
+        changed_ = SetCurrentDirectoryW(folder.c_str()) != 0;
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(before_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    bool changed() const { return changed_; }
+
+private:
+    wchar_t before_[MAX_PATH] = {};
+    bool changed_ = false;
+};
+
+// Runs body on a thread of its own, which starts without COM, while this
+// thread goes on dispatching its messages.
+DWORD WINAPI RunBody(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+
+void OnThreadOfItsOwn(const std::function<void()>& body) {
+    HANDLE thread = CreateThread(nullptr, 0, RunBody, const_cast<std::function<void()>*>(&body), 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    CloseHandle(thread);
+}
 
 class FileConversion : public testing::Test {
 protected:
@@ -210,6 +260,112 @@ TEST_F(FileConversion, AFailedExcelConversionLeavesTheOldTarget) {
     EXPECT_EQ(testing_host::MessageBoxesSeen().size(), 1u);
     ASSERT_EQ(world_.excel.PrivateInstances().size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(Instance(i).quit);
+}
+
+// Whether it succeeds or fails, a storage conversion leaves no temporary
+// file beside its target.
+TEST_F(FileConversion, NoTemporaryFileStaysBesideTheTarget) {
+    const std::string xls = ExcelFile();
+    const std::string target = world_.PartPath("target.prt");
+    const std::wstring folder = FolderOf(target);
+    const struct {
+        const wchar_t* member;  // null: no failure
+        int result;
+    } cases[] = {{nullptr, 1}, {L"Save", 0}, {L"SaveCompleted", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member ? platform::WideToAnsi(c.member) : "success");
+        for (int entry : {0, 1}) {
+            SCOPED_TRACE(entry);
+            if (c.member) world_.excel.Log().FailCall(c.member, 1, E_FAIL, {}, L"IPersistStorage", false);
+            const int result = entry == 0 ? ConvertXsFile(XsFile(), target, 1) : ConvertExcelFile(target.c_str(), xls, 1);
+            world_.excel.Log().ClearFailures();
+            EXPECT_EQ(result, c.result) << HostLog();
+            EXPECT_EQ(TemporaryFilesIn(folder), 0);
+        }
+    }
+}
+
+// A target in a drive's root written as "\\name", and one written as
+// "C:name": the new file is written beside the target, in the folder the file
+// system resolves, and nothing lands in the process's current folder.
+TEST_F(FileConversion, ATargetInARootOrOnADrivesCurrentFolderIsWrittenBesideItself) {
+    const std::string xls = ExcelFile();
+    const std::string test_folder = platform::WideToAnsi(FolderOf(world_.PartPath("x")));
+    char unique[32];
+    std::snprintf(unique, sizeof unique, "sheetlnk-%lu.prt", GetCurrentProcessId());
+    ASSERT_EQ(test_folder.substr(0, 2), "C:") << "the test folder is on drive C";
+
+    const struct {
+        const char* name;
+        std::wstring current;      // the process's current folder meanwhile
+        std::string target;        // as the host gives it
+        std::wstring target_folder;  // where the file system puts it
+    } cases[] = {
+        {"root of the current drive", Wide(test_folder), std::string("\\") + unique, L"C:\\"},
+        {"drive C's current folder", L"Z:\\tmp", std::string("C:") + unique, Wide(test_folder)},
+    };
+    // Drive C's current folder while the process's is on another drive.
+    SetEnvironmentVariableW(L"=C:", Wide(test_folder).c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring written = c.target_folder + (c.target_folder.back() == L'\\' ? L"" : L"\\") + Wide(unique);
+        DeleteFileW(written.c_str());
+        const int beside_before = TemporaryFilesIn(c.target_folder);
+        const int current_before = TemporaryFilesIn(c.current);
+        int beside_meanwhile = -1, current_meanwhile = -1;
+        world_.excel.Log().OnNextCall(L"Save", [&] {
+            beside_meanwhile = TemporaryFilesIn(c.target_folder);
+            current_meanwhile = TemporaryFilesIn(c.current);
+        });
+        int result = -1;
+        {
+            const CurrentFolder current(c.current);
+            ASSERT_TRUE(current.changed());
+            result = ConvertExcelFile(c.target.c_str(), xls, 1);
+        }
+        EXPECT_EQ(result, 1) << HostLog();
+        EXPECT_EQ(beside_meanwhile, beside_before + 1) << "the new file is made beside the target";
+        EXPECT_EQ(current_meanwhile, current_before) << "and not in the current folder";
+        EXPECT_EQ(TemporaryFilesIn(c.target_folder), beside_before);
+        auto saved = ReadPartFile(platform::WideToAnsi(written));
+        EXPECT_NE(saved, nullptr);
+        if (saved) {
+            EXPECT_EQ(saved->sheets.at(0)->ValueAt(2, 2), CellValue::Number(8));
+        }
+        DeleteFileW(written.c_str());
+    }
+    SetEnvironmentVariableW(L"=C:", nullptr);
+    EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
+}
+
+// The entries initialise COM for their call and leave the thread as they
+// found it: a thread that had no apartment has none afterwards. Excel is not
+// registered meanwhile, so that both entries get past their COM
+// initialisation and stop at the class id, on a thread of their own.
+TEST_F(FileConversion, AConversionLeavesTheThreadWithoutCom) {
+    const std::string xs = XsFile();
+    const std::string storage = world_.PartPath("thread.prt");
+    excel_standin::Unregister();
+    int results[2] = {-1, -1};
+    HRESULT afterwards[2] = {E_FAIL, E_FAIL};
+    OnThreadOfItsOwn([&] {
+        for (int entry : {0, 1}) {
+            results[entry] = entry == 0 ? ConvertXsFile(xs, storage, 1) : ConvertExcelFile(storage.c_str(), xs, 1);
+            // In an apartment still, the thread could not enter another one.
+            afterwards[entry] = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            if (SUCCEEDED(afterwards[entry])) CoUninitialize();
+        }
+    });
+    excel_standin::Register();
+#ifdef SHEETLNK_LEGACY
+    excel_standin::SetCurVer(L"Excel.Application.10");
+#endif
+    for (int entry : {0, 1}) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(results[entry], 0);
+        EXPECT_EQ(afterwards[entry], S_OK);
+    }
+    EXPECT_TRUE(world_.excel.PrivateInstances().empty());
 }
 
 }  // namespace

@@ -48,7 +48,55 @@ protected:
         return {app.display_alerts, app.calculate_before_save, app.calculation};
     }
     const excel_standin::ApplicationModel& Excel() const { return world_.excel.Excel(); }
+    // Workbooks open in Excel besides the session's own (and the add-in).
+    int OtherOpenWorkbooks() const {
+        int open = 0;
+        for (const auto& book : Excel().workbooks) open += !book->closed && !book->is_addin && book.get() != &Book();
+        return open;
+    }
+    // The other part with one formula on its only worksheet.
+    std::string PartWithFormula(const wchar_t* formula) {
+        auto other = Workbook({L"First"});
+        other->sheets[0]->SetFormula(1, 1, formula);
+        const std::string path = World().PartPath("formula.prt");
+        EXPECT_TRUE(WritePartFile(path, *other));
+        return path;
+    }
 };
+
+// The user's temporary folder, pointed elsewhere for one test.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::wstring& folder) : tmp_(Read(L"TMP")), temp_(Read(L"TEMP")) {
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        SetEnvironmentVariableW(L"TEMP", folder.c_str());
+    }
+    ~TemporaryFolder() {
+        SetEnvironmentVariableW(L"TMP", tmp_.empty() ? nullptr : tmp_.c_str());
+        SetEnvironmentVariableW(L"TEMP", temp_.empty() ? nullptr : temp_.c_str());
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    static std::wstring Read(const wchar_t* name) {
+        wchar_t value[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+        return length > 0 && length < MAX_PATH ? value : L"";
+    }
+    std::wstring tmp_, temp_;
+};
+
+int FilesIn(const std::wstring& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do count += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return count;
+}
 
 TEST_F(PartMerge, TheOtherPartsWorksheetsAndNamesArriveAndItsFileStaysAsItWas) {
     const std::string path = OtherPart();
@@ -179,6 +227,103 @@ TEST_F(PartMerge, AFailureAfterTheOpenIsReportedAndCleanedUp) {
     EXPECT_EQ(SessionNames(), std::vector<std::wstring>{L"Own =Sheet1!$A$1"})
         << "names are replaced only once the other's are all read";
     EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+// Formulas arrive as text with every character, also those that no ANSI
+// code page holds (Cyrillic, Greek, Devanagari).
+TEST_F(PartMerge, TheTextVariantKeepsEveryCharacterOfAFormula) {
+    const std::string path = PartWithFormula(L"=LEN(\"\u0416\u03a9\u0915\")");
+    EXPECT_EQ(MergeSlot(13, path.c_str(), 1, 0), 1);
+    EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Text(L"LEN(\"\u0416\u03a9\u0915\")"));
+    EXPECT_EQ(Sheet(1).At(1, 1).format.number_format, L"@");
+    EXPECT_EQ(MergeSlot(12, path.c_str(), 1, 0), 1);
+    EXPECT_EQ(Sheet(1).At(1, 1).formula, L"=LEN(\"\u0416\u03a9\u0915\")");
+    EXPECT_TRUE(Boxes().empty()) << HostLog();
+}
+
+// A user profile in another script: the temporary folder's name holds a
+// character outside the ANSI code page. Excel is given the path as it is, the
+// merge happens, and the temporary file goes.
+TEST_F(PartMerge, ATemporaryFolderNamedOutsideTheCodePageStillMerges) {
+    const std::string path = OtherPart();
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::wstring folder = std::wstring(base) + L"\u0915\u0916-merge";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    {
+        const TemporaryFolder temporary(folder);
+        for (int slot : {12, 13}) {
+            SCOPED_TRACE(slot);
+            Sheet(1).Set(1, 1, CellValue{});
+            EXPECT_EQ(MergeSlot(slot, path.c_str(), 1, 0), 1);
+            EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(2));
+            EXPECT_EQ(FilesIn(folder), 0) << "the temporary workbook file is gone";
+            EXPECT_EQ(OtherOpenWorkbooks(), 0);
+        }
+        const auto opens = Log().Of(L"Open", L"Workbooks");
+        ASSERT_EQ(opens.size(), 2u);
+        EXPECT_NE(opens[0].args.at(0).ToString().find(folder), std::wstring::npos) << opens[0].args.at(0).ToString();
+    }
+    RemoveDirectoryW(folder.c_str());
+    EXPECT_TRUE(Boxes().empty()) << HostLog();
+}
+
+// A failure inside the merge of the temporary workbook, from its open to the
+// last paste: reported once, 0, and the temporary workbook does not stay open
+// in the user's Excel on a file that is deleted under it.
+TEST_F(PartMerge, AFailedWorkbookMergeClosesTheTemporaryWorkbookAndFails) {
+    const std::string path = OtherPart();
+    const auto settings = Settings();
+    const struct {
+        const wchar_t* member;
+        const wchar_t* object;
+        bool nothing;
+    } failures[] = {{L"Open", L"Workbooks", false},       {L"Open", L"Workbooks", true},
+                    {L"Copy", L"Range", false},
+                    {L"Activate", L"Worksheet", false},    {L"PasteSpecial", L"Range", false},
+                    {L"Close", L"Workbook", false}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(std::string(platform::WideToAnsi(failure.member)) + (failure.nothing ? " giving Nothing" : ""));
+        for (int slot : {12, 13}) {
+            SCOPED_TRACE(slot);
+            const int temporary_files = TemporaryWorkbookFiles();
+            const std::size_t boxes = Boxes().size();
+            if (failure.nothing) Log().ReturnNothing(failure.member, 1, failure.object);
+            else Log().FailCall(failure.member, 1, 0x800A0009, L"Subscript out of range", failure.object);
+            EXPECT_EQ(MergeSlot(slot, path.c_str(), 1, 0), 0);
+            Log().ClearFailures();
+            EXPECT_EQ(Boxes().size(), boxes + 1) << HostLog();
+            EXPECT_EQ(OtherOpenWorkbooks(), 0) << "no workbook of the merge stays open";
+            EXPECT_EQ(TemporaryWorkbookFiles(), temporary_files);
+            EXPECT_EQ(Settings(), settings);
+        }
+    }
+}
+
+// A protected worksheet of the other part that cannot be protected again:
+// logged, the merge goes on, and Excel's alerts are on again afterwards.
+TEST_F(PartMerge, AFailingReprotectionLeavesTheAlertsAsTheyWere) {
+    auto other = Workbook({L"First", L"Second"});
+    other->sheets[0]->Set(1, 1, CellValue::Number(5));
+    other->sheets[1]->protect_contents = true;
+    const std::string path = World().PartPath("protected.prt");
+    ASSERT_TRUE(WritePartFile(path, *other));
+    const struct {
+        const wchar_t* member;
+        const wchar_t* object;
+    } failures[] = {{L"Protect", L"Worksheet"}, {L"ProtectContents", L"Worksheet"}, {L"Item", L"Worksheets"}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(platform::WideToAnsi(failure.member));
+        const std::size_t log_before = HostLog().size();
+        Log().FailCall(failure.member, 1, 0x800A03EC, L"", failure.object);
+        EXPECT_EQ(MergeSlot(12, path.c_str(), 1, 0), 1);
+        Log().ClearFailures();
+        EXPECT_TRUE(Excel().display_alerts);
+        EXPECT_EQ(HostLog().substr(log_before), "ERROR: updating qv.xla link failed with code 800a03ec\n");
+        EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(5));
+        EXPECT_EQ(OtherOpenWorkbooks(), 0);
+    }
+    EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

@@ -142,6 +142,37 @@ TEST(SessionStart, ProtectedWorksheetsAreProtectedForTheUserInterfaceOnly) {
     EXPECT_TRUE(world.excel.Excel().display_alerts);
 }
 
+// A worksheet that cannot be protected again fails no start, and Excel's
+// alerts are on again whatever step of the re-protection failed.
+TEST(SessionStart, AFailingReprotectionLeavesTheAlertsAsTheyWere) {
+    SessionWorld world;
+    const std::string part = world.PartPath("reprotect.prt");
+    {
+        const int port = world.Start(part, true);
+        ASSERT_GT(port, 0);
+        excel_standin::BookOf(world.Context(port)->workbook.get())->sheets[1]->protect_contents = true;
+        ASSERT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 0);
+        world.Close(port);
+    }
+    const struct {
+        const wchar_t* member;
+        const wchar_t* object;
+    } failures[] = {{L"Protect", L"Worksheet"}, {L"ProtectContents", L"Worksheet"}, {L"Item", L"Worksheets"}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(platform::WideToAnsi(failure.member));
+        world.excel.Excel().display_alerts = true;
+        const std::size_t log_before = hoststub::State().log.size();
+        world.excel.Log().FailCall(failure.member, 1, 0x800A03EC, L"", failure.object);
+        const int port = world.Start(part, false);
+        world.excel.Log().ClearFailures();
+        EXPECT_GT(port, 0) << hoststub::State().log;
+        EXPECT_TRUE(world.excel.Excel().display_alerts);
+        EXPECT_EQ(hoststub::State().log.substr(log_before), "ERROR: updating qv.xla link failed with code 800a03ec\n");
+        world.Close(port);
+    }
+    EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
+}
+
 namespace {
 
 struct FailingStep {
