@@ -347,3 +347,24 @@ TEST_F(Ranges, AreasAreTheSessionWorkbooksWhileAnotherWorkbookIsActive) {
     EXPECT_EQ(Log().Count(L"Range", L"Application"), 0u);
     EXPECT_TRUE(Boxes().empty());
 }
+
+TEST_F(Ranges, AnAreaOnAChartSheetClearsNothingAndIsReported) {
+    const auto chart = Book().AddChartSheet(L"Chart1");  // sheet 4
+    Sheet(1).Set(1, 1, CellValue::Number(1));
+    struct Case {
+        const char* name;
+        bool chart_active;
+    };
+    for (const Case& c : {Case{"active chart sheet", true}, Case{"chart sheet named by the area", false}}) {
+        SCOPED_TRACE(c.name);
+        Book().active_sheet = c.chart_active ? chart : Book().sheets[0];
+        const std::string log_before = HostLog();
+        const int result = c.chart_active ? Entry<ClearRange>(6, 5)(ctx_, Area(1, 1, 0, 0))
+                                          : Entry<ClearRange3d>(6, 6)(ctx_, Area3d(1, 1, 0, 0, 4));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(1));
+        EXPECT_NE(HostLog().substr(log_before.size()).find(std::string(" at ") +
+                                                           (kRangeTag[0] == '.' ? ".\\SPRDRange" : "SPRDRange")),
+                  std::string::npos);
+    }
+}
