@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ExcelDispids.h"
 #include "ExcelObjects.h"
@@ -22,23 +23,40 @@ long CountOf(IDispatch* range, DISPID rows_or_columns) {
 }
 
 // The sheet part of an address: the name in apostrophes, an apostrophe inside
-// it doubled, as Excel reads it back.
-std::string QuotedSheetName(const std::string& name) {
-    std::string quoted = "'";
-    for (char c : name) {
+// it doubled, as Excel reads it back. Quoted wide, then made narrow, so that
+// no byte of a double-byte character is taken for an apostrophe.
+std::string QuotedSheetName(std::wstring_view name) {
+    std::wstring quoted = L"'";
+    for (wchar_t c : name) {
         quoted += c;
-        if (c == '\'') quoted += '\'';
+        if (c == L'\'') quoted += L'\'';
     }
-    quoted += '\'';
-    return quoted;
+    quoted += L'\'';
+    return platform::WideToAnsi(quoted);
+}
+
+// The A1 address of a block from whole rows (a 3-D area's rows reach the
+// last row of the largest grid): "A:B" for rows 1 to 0x7FFF, else "A1:B2".
+std::string AddressText(XLContext* ctx, std::int64_t row1, std::int64_t row2, std::int32_t col1,
+                        std::int32_t col2) {
+    const XL_host_string first(XL__column_index_to_letters(ctx, col1));
+    const XL_host_string last(XL__column_index_to_letters(ctx, col2));
+    if (row1 == 1 && row2 == XL_whole_column_last_row) return std::string(first.get()) + ":" + last.get();
+    return std::string(first.get()) + std::to_string(row1) + ":" + last.get() + std::to_string(row2);
 }
 
 std::string AreaAddressText(XLContext* ctx, const SPRD_area_t& area) {
-    const XL_host_string first(XL__column_index_to_letters(ctx, area.col1));
-    const XL_host_string last(XL__column_index_to_letters(ctx, area.col2));
-    if (area.row1 == 1 && area.row2 == XL_whole_column_last_row)
-        return std::string(first.get()) + ":" + last.get();
-    return std::string(first.get()) + std::to_string(area.row1) + ":" + last.get() + std::to_string(area.row2);
+    return AddressText(ctx, area.row1, area.row2, area.col1, area.col2);
+}
+
+std::string Area3dAddressText(XLContext* ctx, const SPRD_area3d_t& area) {
+    return AddressText(ctx, area.row1, area.row2, area.col1, area.col2);
+}
+
+// The Range of an address on a sheet of the session's workbook: never
+// Application.Range, which follows whichever workbook the user made active.
+Dispatch RangeOnSheet(IDispatch* sheet, const std::string& address) {
+    return XL__get_object(sheet, xl::kRange, platform::Bstr::FromAnsi(address.c_str()));
 }
 
 }  // namespace
@@ -80,23 +98,24 @@ char* XL__area_to_address(XLContext* ctx, const SPRD_area_t* area) {
 }
 
 char* XL__area_3d_to_address(XLContext* ctx, const SPRD_area3d_t* area) {
-    const SPRD_area_t flat{static_cast<std::uint16_t>(area->row1), static_cast<std::uint16_t>(area->row2),
-                           area->col1, area->col2, XL_area_flags};
-    const std::string address = AreaAddressText(ctx, flat);
+    const std::string address = Area3dAddressText(ctx, *area);
     const Dispatch sheets = XL__get_object(XL__session_workbook(ctx), xl::kSheets);
     const Dispatch sheet = XL__get_object(sheets.get(), xl::kItem, static_cast<int>(area->sheet1));
-    const std::string name = platform::Get(sheet.get(), xl::kName).as_bstr().ToAnsi();
-    return XL__host_copy(QuotedSheetName(name) + "!" + address).release();
+    const platform::Bstr name = platform::Get(sheet.get(), xl::kName).as_bstr();
+    return XL__host_copy(QuotedSheetName(name.view()) + "!" + address).release();
 }
 
 void XL__area_to_range(XLContext* ctx, SPRD_area_t area, Dispatch& out) {
-    const XL_host_string address(XL__area_to_address(ctx, &area));
-    out = XL__range_of_reference(ctx, address.get());
+    const std::string address = AreaAddressText(ctx, area);
+    const Dispatch sheet = XL__get_object(XL__session_workbook(ctx), xl::kActiveSheet);
+    out = RangeOnSheet(sheet.get(), address);
 }
 
 void XL__area_3d_to_range(XLContext* ctx, SPRD_area3d_t area, Dispatch& out) {
-    const XL_host_string address(XL__area_3d_to_address(ctx, &area));
-    out = XL__range_of_reference(ctx, address.get());
+    const std::string address = Area3dAddressText(ctx, area);
+    const Dispatch sheets = XL__get_object(XL__session_workbook(ctx), xl::kSheets);
+    const Dispatch sheet = XL__get_object(sheets.get(), xl::kItem, static_cast<int>(area.sheet1));
+    out = RangeOnSheet(sheet.get(), address);
 }
 
 char* XL__column_index_to_letters(XLContext* ctx, std::int32_t column) {

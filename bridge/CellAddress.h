@@ -19,11 +19,13 @@ void XL__range_to_area(platform::Dispatch range, SPRD_area_t* out);
 void XL__range_to_area_3d(platform::Dispatch range, SPRD_area3d_t* out);
 
 // A1 address texts in host memory (g_hostAlloc): A1:B2, or A:B for whole columns.
+// A 3-D area's rows are used whole, up to the last row of the largest grid.
 char* XL__area_to_address(XLContext* ctx, const SPRD_area_t* area);
 // 'Sheet'!A1:B2, the sheet's name quoted with any apostrophe doubled.
 char* XL__area_3d_to_address(XLContext* ctx, const SPRD_area3d_t* area);
 
-// The Excel range of an area: on the active sheet, or on the area's sheet.
+// The Excel range of an area, always in the session's workbook: on its active
+// sheet, or on the area's sheet.
 void XL__area_to_range(XLContext* ctx, SPRD_area_t area, platform::Dispatch& out);
 void XL__area_3d_to_range(XLContext* ctx, SPRD_area3d_t area, platform::Dispatch& out);
 

@@ -25,6 +25,34 @@ std::wstring SheetQualifier(const std::wstring& name) {
     return quoted + L"'";
 }
 
+// A cell reference in R1C1 style: R and C, each with an optional row or
+// column number (R, C, RC, R1, C1, RC1, R1C1), in either case.
+bool LooksLikeR1C1Reference(std::wstring_view name) {
+    std::size_t i = 0;
+    auto part = [&](wchar_t letter) {
+        if (i >= name.size() || std::towupper(name[i]) != letter) return false;
+        ++i;
+        while (i < name.size() && std::iswdigit(name[i])) ++i;
+        return true;
+    };
+    const bool row = part(L'R');
+    const bool column = part(L'C');
+    return (row || column) && i == name.size();
+}
+
+// Excel's rules for a defined name: 1 to 255 characters; a letter, "_" or
+// "\" first, then letters, digits, "." and "_"; no cell reference in A1 or
+// R1C1 style (which also rules out the single letters R and C).
+bool IsValidName(const std::wstring& name) {
+    constexpr std::size_t kLongestName = 255;
+    if (name.empty() || name.size() > kLongestName) return false;
+    if (!std::iswalpha(name[0]) && name[0] != L'_' && name[0] != L'\\') return false;
+    for (wchar_t c : name.substr(1)) {
+        if (!std::iswalnum(c) && c != L'_' && c != L'.') return false;
+    }
+    return !ParseReference(name) && !LooksLikeR1C1Reference(name);
+}
+
 class Name final : public Automation<Name> {
 public:
     Name(AppPtr app, BookPtr book, std::wstring name)
@@ -42,7 +70,9 @@ private:
     Variant NameText(Call& call) {
         NameModel& model = Model();
         if (call.is_put()) {
-            model.name = name_ = call.ValueText();
+            const std::wstring name = call.ValueText();
+            if (!IsValidName(name)) RaiseExcelError(L"The name that you entered is not valid.");
+            model.name = name_ = name;
             return {};
         }
         return TextVariant(model.name);
@@ -121,15 +151,20 @@ private:
     // Add(Name, RefersTo, Visible, ...): replaces a name of the same spelling.
     Variant Add(Call& call) {
         const std::wstring name = call.Text(0);
-        if (name.empty() || name.find_first_of(L" !:,") != std::wstring::npos || ParseReference(name)) {
-            RaiseExcelError(L"The name that you entered is not valid.");
-        }
+        if (!IsValidName(name)) RaiseExcelError(L"The name that you entered is not valid.");
         // RefersTo: a Range object, or a formula text.
         std::wstring refers_to;
         if (call.has(1) && call.at(1).vt == VT_DISPATCH) {
             auto range = RangeOf(call.Object(1).get());
             if (!range) RaiseExcelError();
-            refers_to = L"=" + SheetQualifier(range->sheet->name) + L"!" + AreaAddress(range->areas.front(), true, true);
+            std::wstring qualifier = SheetQualifier(range->sheet->name);
+            if (range->book != book_) {
+                // A range of another workbook is named with that workbook:
+                // [Book2]Sheet1, or '[Book2]My data' when quoted.
+                const std::wstring book = L"[" + range->book->name + L"]";
+                qualifier = qualifier.front() == L'\'' ? L"'" + book + qualifier.substr(1) : book + qualifier;
+            }
+            refers_to = L"=" + qualifier + L"!" + AreaAddress(range->areas.front(), true, true);
         } else {
             refers_to = call.Text(1, L"");
         }

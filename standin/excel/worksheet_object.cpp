@@ -38,8 +38,10 @@ private:
         if (!call.is_put()) return Variant(platform::Bstr(std::wstring_view(sheet_->name)));
         const std::wstring name = call.ValueText();
         const auto same = book_->Sheet(name);
+        // Excel also refuses a name that begins or ends with an apostrophe.
+        const bool apostrophe_at_end = !name.empty() && (name.front() == L'\'' || name.back() == L'\'');
         if (name.empty() || name.size() > 31 || name.find_first_of(kBadNameCharacters) != std::wstring::npos ||
-            (same && same != sheet_) || book_->protect_structure) {
+            apostrophe_at_end || (same && same != sheet_) || book_->protect_structure) {
             RaiseExcelError(L"Cannot rename a sheet to the same name as another sheet, a referenced object library "
                             L"or a workbook referenced by Visual Basic.");
         }

@@ -187,3 +187,16 @@ TEST_F(AddressQueries, ACellPositionIsItsRowAndHostColumn) {
                            L"Range.Column get()",
                        }));
 }
+
+TEST_F(AddressQueries, ASheetNameReachesTheHostInItsCodePageWithItsApostrophesDoubled) {
+    // Katakana SO and the kanji for "table" end in 0x5C in code page 932.
+    const std::wstring name = L"\u30bd\u8868's";
+    Sheet(2).name = name;
+    const std::wstring quoted = L"'\u30bd\u8868''s'!A1:B2";
+    std::string expected(64, '\0');
+    expected.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, quoted.c_str(),
+                                                                 static_cast<int>(quoted.size()), expected.data(),
+                                                                 static_cast<int>(expected.size()), nullptr, nullptr)));
+    EXPECT_EQ(SheetAddress({1, 2, 0, 1, 0}, 2), expected);
+    EXPECT_TRUE(Boxes().empty());
+}

@@ -105,3 +105,46 @@ TEST_F(CellAddressHelpers, ExcelTextsReachTheHostUpToTheirFirstNulAndNeverAsNull
     EXPECT_EQ(Take(XL__bstr_to_host_string(&converted)), "");
     EXPECT_EQ(XL__value_to_bstr(platform::Variant(2.5)).view(), L"2.5");
 }
+
+TEST_F(CellAddressHelpers, ThreeDimensionalAddressesKeepTheirWholeRowsOnEitherGrid) {
+    struct Case {
+        const wchar_t* version;
+        SPRD_area3d_t area;
+        const char* address;
+    };
+    const Case cases[] = {
+        {L"11.0", {65535, 65536, 0, 1, 2, 2, 0x1E}, "'Sheet2'!A65535:B65536"},
+        {L"11.0", {1, 0x7FFF, 0, 1, 2, 2, 0x1E}, "'Sheet2'!A:B"},
+        {L"12.0", {70000, 70001, 0, 0, 2, 2, 0x1E}, "'Sheet2'!A70000:A70001"},
+        {L"12.0", {1048575, 1048576, 16383, 16383, 2, 2, 0x1E}, "'Sheet2'!XFD1048575:XFD1048576"},
+        {L"12.0", {1, 0x7FFF, 0, 1, 2, 2, 0x1E}, "'Sheet2'!A:B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        excel_.Excel().version = c.version;
+        EXPECT_EQ(Take(XL__area_3d_to_address(&ctx_, &c.area)), c.address);
+        // The range is the sheet's, at the same rows.
+        Dispatch range;
+        XL__area_3d_to_range(&ctx_, c.area, range);
+        SPRD_area3d_t back{};
+        XL__range_to_area_3d(range, &back);
+        const bool whole_columns = c.area.row1 == 1 && c.area.row2 == 0x7FFF;
+        EXPECT_EQ(back.row1, c.area.row1);
+        EXPECT_EQ(back.row2, whole_columns ? excel_standin::SheetRows() : c.area.row2);
+        EXPECT_EQ(back.sheet1, 2);
+    }
+    excel_.Excel().version = L"11.0";
+}
+
+TEST_F(CellAddressHelpers, AreasAreRangesOfTheContextsWorkbookWhicheverIsActive) {
+    const auto other = excel_.Excel().AddWorkbook(3);  // now the active workbook
+    Dispatch range;
+    XL__area_to_range(&ctx_, SPRD_area_t{1, 1, 0, 0, 0x1E}, range);
+    platform::Put(range.get(), 0x6, 6.0);
+    XL__area_3d_to_range(&ctx_, SPRD_area3d_t{2, 2, 0, 0, 2, 2, 0x1E}, range);
+    platform::Put(range.get(), 0x6, 7.0);
+    EXPECT_EQ(book_->active_sheet->ValueAt(1, 1), CellValue::Number(6));
+    EXPECT_EQ(book_->sheets[1]->ValueAt(2, 1), CellValue::Number(7));
+    EXPECT_EQ(other->active_sheet->ValueAt(1, 1), CellValue{});
+    EXPECT_EQ(other->sheets[1]->ValueAt(2, 1), CellValue{});
+}

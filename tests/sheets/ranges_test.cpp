@@ -248,3 +248,123 @@ TEST_F(Ranges, TheAskedNumberFormatIsTheEnglishFormatOfTheFirstCell) {
                                 L"Worksheet.Range get(VT_DISPATCH object, VT_DISPATCH object)",
                                 L"Range.NumberFormat get()"}}));
 }
+
+TEST_F(Ranges, AThreeDimensionalAreaIsClearedAtItsWholeRowsOnEitherGrid) {
+    for (const Grid& grid : kGrids) {
+        SCOPED_TRACE(testing::PrintToString(grid.version));
+        const UsingGrid using_grid(grid);
+        struct Case {
+            SPRD_area3d_t area;
+            long cleared;  // a row of column A the clear reaches
+            long kept;     // a row of column A it must not reach
+        };
+        std::vector<Case> cases = {
+            {Area3d(grid.rows, grid.rows, 0, 0, 2), grid.rows, 1},
+            {Area3d(grid.rows - 1, grid.rows, 0, 0, 2), grid.rows - 1, grid.rows - 2},
+            // Rows 1 to 0x7FFF stand for whole columns, down to the last row.
+            {Area3d(1, 0x7FFF, 0, 0, 2), grid.rows, 0},
+        };
+        if (grid.rows > 65536) cases.push_back({Area3d(70000, 70001, 0, 0, 2), 70001, 70000 - 65536});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.area.row1);
+            Sheet(2).Set(c.cleared, 1, CellValue::Number(1));
+            if (c.kept > 0) Sheet(2).Set(c.kept, 1, CellValue::Number(2));
+            Log().Clear();
+            EXPECT_EQ(Entry<ClearRange3d>(6, 6)(ctx_, c.area), 1) << HostLog();
+            EXPECT_EQ(Sheet(2).ValueAt(c.cleared, 1), CellValue{});
+            if (c.kept > 0) {
+                EXPECT_EQ(Sheet(2).ValueAt(c.kept, 1), CellValue::Number(2));
+            }
+            EXPECT_EQ(Calls(), Joined({Area3dRangeCalls(c.area), {L"Range.Clear call()"}}));
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(HostLog().empty());
+}
+
+TEST_F(Ranges, ASelectionReadBackWithItsSheetCanBeGivenBackOnEitherGrid) {
+    Book().active_sheet = Book().sheets[1];
+    for (const Grid& grid : kGrids) {
+        SCOPED_TRACE(testing::PrintToString(grid.version));
+        const UsingGrid using_grid(grid);
+        struct Case {
+            Rect selection;
+            std::vector<int> expected;  // row1, row2, col1, col2, sheet1, sheet2, flags
+        };
+        const int last = static_cast<int>(grid.rows);
+        const Case cases[] = {
+            {Rect{1, 2, grid.rows, 2}, {1, last, 1, 1, 2, 2, 0x1E}},                  // column B
+            {Rect{grid.rows - 1, 1, grid.rows, 3}, {last - 1, last, 0, 2, 2, 2, 0x1E}},  // the last two rows
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.selection.row1);
+            SelectOnActiveSheet({c.selection});
+            Sheet(2).Set(grid.rows, 2, CellValue::Number(1));
+            Sheet(2).Set(grid.rows - 1, 2, CellValue::Number(1));
+            Sheet(2).Set(grid.rows, 4, CellValue::Number(4));  // beside both selections
+            SPRD_area3d_t out{};
+            ASSERT_EQ(Entry<AskSelection3d>(6, 3)(ctx_, &out), 1);
+            EXPECT_EQ((std::vector<int>{out.row1, out.row2, out.col1, out.col2, out.sheet1, out.sheet2, out.flags}),
+                      c.expected);
+            EXPECT_EQ(Entry<ClearRange3d>(6, 6)(ctx_, out), 1) << HostLog();
+            EXPECT_EQ(Sheet(2).ValueAt(grid.rows, 2), CellValue{});
+            EXPECT_EQ(Sheet(2).ValueAt(grid.rows - 1, 2), CellValue{});
+            EXPECT_EQ(Sheet(2).ValueAt(grid.rows, 4), CellValue::Number(4));
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(HostLog().empty());
+}
+
+TEST_F(Ranges, AreasAreTheSessionWorkbooksWhileAnotherWorkbookIsActive) {
+    Sheet(2).name = L"Data";
+    const AnotherWorkbookActive other(Book());
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        Sheet(sheet).Set(1, 1, CellValue::Number(sheet));
+        Sheet(sheet).Set(2, 2, CellValue::Number(sheet));
+        other.Sheet(sheet).Set(1, 1, CellValue::Number(100 + sheet));
+        other.Sheet(sheet).Set(2, 2, CellValue::Text(L"Bolt"));
+    }
+    EXPECT_EQ(Entry<ClearRange>(6, 5)(ctx_, Area(1, 1, 0, 0)), 1);
+    EXPECT_EQ(Entry<ClearRange3d>(6, 6)(ctx_, SPRD_area3d_t{1, 1, 0, 0, 2, 2, 0x1E}), 1);
+    EXPECT_EQ(ActiveSheet().ValueAt(1, 1), CellValue{});
+    EXPECT_EQ(Sheet(2).ValueAt(1, 1), CellValue{});
+    EXPECT_EQ(other.Sheet(1).ValueAt(1, 1), CellValue::Number(101));
+    EXPECT_EQ(other.Sheet(2).ValueAt(1, 1), CellValue::Number(102));
+    // The text is only in the other workbook: not found in the session's.
+    SPRD_cellref_t found{9, 9, 9};
+    EXPECT_EQ(Entry<FindInRange>(6, 4)(ctx_, "Bolt", 1, 0, Area(1, 5, 0, 5), &found), 0);
+    EXPECT_EQ((std::vector<int>{found.row, found.col, found.flags}), (std::vector<int>{0, 0, 3}));
+    Entry<SetFontStyle>(6, 7)(ctx_, 2, Area(2, 2, 1, 1));
+    EXPECT_TRUE(ActiveSheet().At(2, 2).format.bold);
+    EXPECT_FALSE(other.Sheet(1).At(2, 2).format.bold);
+    Entry<SetNumberFormat>(6, 8)(ctx_, 'f', 2, Area(2, 2, 1, 1));
+    EXPECT_EQ(ActiveSheet().At(2, 2).format.number_format, L"0.00");
+    EXPECT_NE(other.Sheet(1).At(2, 2).format.number_format, L"0.00");
+    char* format = nullptr;
+    EXPECT_EQ(Entry<AskNumberFormat>(6, 9)(ctx_, Area(2, 2, 1, 1), &format), 1);
+    EXPECT_EQ(TakeHostText(format), "0.00");
+    EXPECT_EQ(Log().Count(L"Range", L"Application"), 0u);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Ranges, AnAreaOnAChartSheetClearsNothingAndIsReported) {
+    const auto chart = Book().AddChartSheet(L"Chart1");  // sheet 4
+    Sheet(1).Set(1, 1, CellValue::Number(1));
+    struct Case {
+        const char* name;
+        bool chart_active;
+    };
+    for (const Case& c : {Case{"active chart sheet", true}, Case{"chart sheet named by the area", false}}) {
+        SCOPED_TRACE(c.name);
+        Book().active_sheet = c.chart_active ? chart : Book().sheets[0];
+        const std::string log_before = HostLog();
+        const int result = c.chart_active ? Entry<ClearRange>(6, 5)(ctx_, Area(1, 1, 0, 0))
+                                          : Entry<ClearRange3d>(6, 6)(ctx_, Area3d(1, 1, 0, 0, 4));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(1));
+        EXPECT_NE(HostLog().substr(log_before.size()).find(std::string(" at ") +
+                                                           (kRangeTag[0] == '.' ? ".\\SPRDRange" : "SPRDRange")),
+                  std::string::npos);
+    }
+}

@@ -115,6 +115,24 @@ TEST_F(SheetSizes, PixelsConvertThroughTheScreenDimensions) {
                            L"Range.ColumnWidth put(VT_I4 6)"}));
 }
 
+TEST_F(SheetSizes, PixelsBecomeWholePointsRoundedBeforeTheyScaleTheColumn) {
+    // On a screen 14.2 inches and 1440 pixels wide, 101 pixels are 71.71
+    // points: 72 rounded, 71 cut. A column of 8.43 characters in 48 points
+    // then becomes 13 characters (12.65 rounded); from 71 points it would
+    // become 12 (12.47 rounded).
+    hoststub::State().screen.width_in = 14.2;
+    hoststub::State().screen.width_px = 1440;
+    SetWidth(0, 0, 101, 6);
+    EXPECT_EQ(Log().Of(L"ColumnWidth").back().ToString(), L"Range.ColumnWidth put(VT_I4 13)");
+    EXPECT_EQ(ActiveSheet().column_widths.at(1), 13.0);
+    EXPECT_EQ(Ask(11, 0), 101);  // 13 characters are 72 points
+    // 101 pixels of a screen 10.24 inches and 1024 pixels high are 72.72 points: 73, not 72.
+    SetHeight(2, 2, 101, 6);
+    EXPECT_EQ(Log().Of(L"RowHeight").back().ToString(), L"Range.RowHeight put(VT_I4 73)");
+    EXPECT_EQ(Ask(14, 2), 101);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(SheetSizes, AHiddenColumnIsSkippedWithTheTraceInsteadOfAnEndlessWidth) {
     ActiveSheet().column_widths[2] = 0.0;  // hidden: Width 0
     ActiveSheet().column_widths[3] = 8.43;

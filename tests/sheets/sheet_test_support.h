@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ inline constexpr char kWorkbookTag[] = ".\\\\SPRDWkbk";
 #endif
 
 inline std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+// An ASCII text for a trace.
+inline std::string Narrow(const std::wstring& text) {
+    std::string narrow;
+    for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    return narrow;
+}
 
 // Excel's letters of a 1-based column (1 A, 27 AA).
 inline std::string Letters(int column) {
@@ -45,18 +52,77 @@ inline std::vector<std::wstring> LetterCalls(int column) {
     };
 }
 
-// The calls that make the Excel range of an area on the active sheet.
+// The A1 address of a block as the DLL forms it: A:B for rows 1 to 0x7FFF.
+inline std::string BlockAddress(long long row1, long long row2, int col1, int col2) {
+    if (row1 == 1 && row2 == 0x7FFF) return Letters(col1 + 1) + ":" + Letters(col2 + 1);
+    return Letters(col1 + 1) + std::to_string(row1) + ":" + Letters(col2 + 1) + std::to_string(row2);
+}
+
+// The calls that make the Excel range of an area on the session workbook's
+// active sheet.
 inline std::vector<std::wstring> AreaRangeCalls(const SPRD_area_t& area) {
     std::vector<std::wstring> calls = LetterCalls(area.col1);
     for (const std::wstring& call : LetterCalls(area.col2)) calls.push_back(call);
-    const bool whole_columns = area.row1 == 1 && area.row2 == 0x7FFF;
-    const std::string address = whole_columns ? Letters(area.col1 + 1) + ":" + Letters(area.col2 + 1)
-                                              : Letters(area.col1 + 1) + std::to_string(area.row1) + ":" +
-                                                    Letters(area.col2 + 1) + std::to_string(area.row2);
-    calls.push_back(L"Workbook.Application get()");
-    calls.push_back(L"Application.Range get(VT_BSTR \"" + Wide(address) + L"\")");
+    calls.push_back(L"Workbook.ActiveSheet get()");
+    calls.push_back(L"Worksheet.Range get(VT_BSTR \"" + Wide(BlockAddress(area.row1, area.row2, area.col1, area.col2)) +
+                    L"\")");
     return calls;
 }
+
+// The calls that make the Excel range of a 3-D area on its sheet of the
+// session workbook.
+inline std::vector<std::wstring> Area3dRangeCalls(const SPRD_area3d_t& area) {
+    std::vector<std::wstring> calls = LetterCalls(area.col1);
+    for (const std::wstring& call : LetterCalls(area.col2)) calls.push_back(call);
+    calls.push_back(L"Workbook.Sheets get()");
+    calls.push_back(L"Sheets.Item get(VT_I4 " + std::to_wstring(area.sheet1) + L")");
+    calls.push_back(L"Worksheet.Range get(VT_BSTR \"" + Wide(BlockAddress(area.row1, area.row2, area.col1, area.col2)) +
+                    L"\")");
+    return calls;
+}
+
+// The two grids a test runs on: Excel 11.0's (65536 rows, 256 columns), and
+// the large one of 12.0 and later (1048576 rows, 16384 columns). The stand-in
+// takes its grid from its Version, which goes back to 11.0 at the end.
+struct Grid {
+    const wchar_t* version;
+    long rows;
+    int columns;
+};
+inline constexpr Grid kGrids[] = {{L"11.0", 65536, 256}, {L"12.0", 1048576, 16384}};
+
+class UsingGrid {
+public:
+    explicit UsingGrid(const Grid& grid) { excel_standin::World().application->version = grid.version; }
+    ~UsingGrid() { excel_standin::World().application->version = L"11.0"; }
+    UsingGrid(const UsingGrid&) = delete;
+    UsingGrid& operator=(const UsingGrid&) = delete;
+};
+
+// A second workbook of the same Excel, made the active one, as when the user
+// works in it while a menu callback of the session runs. When it goes, it is
+// closed and the session's workbook is the active one again.
+class AnotherWorkbookActive {
+public:
+    explicit AnotherWorkbookActive(const excel_standin::WorkbookModel& session)
+        : app_(*excel_standin::World().application) {
+        for (const auto& book : app_.workbooks) {
+            if (book.get() == &session) session_ = book;
+        }
+        other_ = app_.AddWorkbook(3);
+    }
+    ~AnotherWorkbookActive() {
+        other_->closed = true;
+        app_.active_workbook = session_;
+    }
+    AnotherWorkbookActive(const AnotherWorkbookActive&) = delete;
+    AnotherWorkbookActive& operator=(const AnotherWorkbookActive&) = delete;
+    excel_standin::SheetModel& Sheet(int index) const { return *other_->sheets.at(index - 1); }
+
+private:
+    excel_standin::ApplicationModel& app_;
+    std::shared_ptr<excel_standin::WorkbookModel> session_, other_;
+};
 
 // The calls that read a range's extent into an area record.
 inline std::vector<std::wstring> RangeToAreaCalls() {
@@ -73,6 +139,12 @@ inline std::vector<std::wstring> Joined(std::initializer_list<std::vector<std::w
 inline SPRD_area_t Area(int row1, int row2, int col1, int col2) {
     return {static_cast<std::uint16_t>(row1), static_cast<std::uint16_t>(row2), static_cast<std::uint16_t>(col1),
             static_cast<std::uint16_t>(col2), 0x1E};
+}
+
+inline SPRD_area3d_t Area3d(long row1, long row2, int col1, int col2, int sheet) {
+    return {static_cast<std::int32_t>(row1), static_cast<std::int32_t>(row2), static_cast<std::uint16_t>(col1),
+            static_cast<std::uint16_t>(col2), static_cast<std::uint16_t>(sheet), static_cast<std::uint16_t>(sheet),
+            0x1E};
 }
 
 inline bool SameArea(const SPRD_area_t& a, const SPRD_area_t& b) {

@@ -233,3 +233,167 @@ TEST_F(Workbooks, TheLastSlotOnlyReturnsOne) {
     EXPECT_EQ(Entry<Stub>(4, 9)(), 1);
     EXPECT_TRUE(Calls().empty());
 }
+
+TEST_F(Workbooks, AThreeDimensionalNameRefersToItsWholeRowsOnEitherGrid) {
+    Sheet(2).name = L"Data";
+    for (const Grid& grid : kGrids) {
+        SCOPED_TRACE(testing::PrintToString(grid.version));
+        const UsingGrid using_grid(grid);
+        struct Case {
+            SPRD_area3d_t area;
+            std::wstring refers_to;
+        };
+        const std::wstring last = std::to_wstring(grid.rows);
+        std::vector<Case> cases = {
+            {Area3d(grid.rows - 1, grid.rows, 0, 1, 2), L"=Data!$A$" + std::to_wstring(grid.rows - 1) + L":$B$" + last},
+            {Area3d(1, grid.rows, 2, 2, 2), L"=Data!$C:$C"},
+            {Area3d(1, 0x7FFF, 2, 3, 2), L"=Data!$C:$D"},
+        };
+        if (grid.rows > 65536) cases.push_back({Area3d(70000, 70001, 0, 0, 2), L"=Data!$A$70000:$A$70001"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Narrow(c.refers_to));
+            Book().names.clear();
+            Entry<DefineName3d>(4, 4)(ctx_, &c.area, "Loads");
+            ASSERT_EQ(Book().names.size(), 1u) << HostLog();
+            EXPECT_EQ(Book().names[0].refers_to, c.refers_to);
+            // And the name's area comes back as it went.
+            SPRD_area3d_t back{};
+            EXPECT_EQ(Entry<AskNameArea3d>(4, 7)(ctx_, &back, "Loads"), 1);
+            const bool whole_columns = c.area.row1 == 1 && c.area.row2 == 0x7FFF;
+            EXPECT_EQ(back.row1, c.area.row1);
+            EXPECT_EQ(back.row2, whole_columns ? grid.rows : c.area.row2);
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(HostLog().empty());
+}
+
+TEST_F(Workbooks, NamesAreDefinedInTheSessionWorkbookWhileAnotherIsActive) {
+    Sheet(2).name = L"Data";
+    const AnotherWorkbookActive other(Book());
+    const SPRD_area_t block = Area(1, 2, 0, 1);
+    Entry<DefineName>(4, 3)(ctx_, &block, "Block");
+    const SPRD_area3d_t on_data = Area3d(3, 4, 2, 2, 2);
+    Entry<DefineName3d>(4, 4)(ctx_, &on_data, "OnData");
+    ASSERT_EQ(Book().names.size(), 2u) << HostLog();
+    // A range of another workbook would be named with its workbook: =[Book2]Sheet1!...
+    EXPECT_EQ(Book().names[0].refers_to, L"=Sheet1!$A$1:$B$2");
+    EXPECT_EQ(Book().names[1].refers_to, L"=Data!$C$3:$C$4");
+    EXPECT_EQ(Log().Count(L"Range", L"Application"), 0u);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Workbooks, ANameExcelRefusesIsReportedAndNotDefined) {
+    struct Case {
+        std::string name;
+        const wchar_t* grid;  // the grid it is tried on
+        bool refused;
+    };
+    const Case cases[] = {
+        {"1st", L"11.0", true},        // a digit first
+        {".Block", L"11.0", true},     // a period first
+        {"Block one", L"11.0", true},  // a space
+        {"Block-1", L"11.0", true},
+        {"A1", L"11.0", true},  // a cell in A1 style
+        {"iv65536", L"11.0", true},
+        {"XFD1", L"12.0", true},  // a cell of the large grid only
+        {"XFD1", L"11.0", false},
+        {"R1C1", L"11.0", true},  // a cell in R1C1 style
+        {"rc", L"11.0", true},
+        {"R2C", L"11.0", true},
+        {"R", L"11.0", true},  // the single letters R and C
+        {"r", L"11.0", true},
+        {"C", L"11.0", true},
+        {"c", L"11.0", true},
+        {"N" + std::string(255, 'x'), L"11.0", true},  // 256 characters
+        {"N" + std::string(254, 'x'), L"11.0", false},
+        {"_Block", L"11.0", false},
+        {"\\Block", L"11.0", false},
+        {"Block.1_a", L"11.0", false},
+        {"Rate", L"11.0", false},
+        {"RCA", L"11.0", false},
+    };
+    const SPRD_area_t block = Area(1, 2, 0, 1);
+    const SPRD_area3d_t on_sheet2 = Area3d(1, 2, 0, 1, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 12) + " on " + Narrow(c.grid));
+        excel_standin::World().application->version = c.grid;
+        for (int entry : {3, 4}) {
+            Book().names.clear();
+            const std::string log_before = HostLog();
+            if (entry == 3) {
+                Entry<DefineName>(4, 3)(ctx_, &block, c.name.c_str());
+            } else {
+                Entry<DefineName3d>(4, 4)(ctx_, &on_sheet2, c.name.c_str());
+            }
+            EXPECT_EQ(Book().names.size(), c.refused ? 0u : 1u) << entry;
+            const std::string log = HostLog().substr(log_before.size());
+            if (c.refused) {
+                // Excel's own failure: logged, no box.
+                ExpectOneReport({}, log, L"", "800a03ec", kWorkbookTag);
+            } else {
+                EXPECT_TRUE(log.empty()) << log;
+            }
+        }
+    }
+    excel_standin::World().application->version = L"11.0";
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Workbooks, TheThreeDimensionalNameAreaTakesNoNameForALongerOne) {
+    struct Case {
+        std::vector<NameModel> names;
+        const char* asked;
+        std::vector<int> area;
+    };
+    const Case cases[] = {
+        {{{L"Name1", L"=Sheet1!$A$1"}, {L"Name10", L"=Sheet2!$B$2"}}, "Name1", {1, 1, 0, 0, 1, 1, 0x1E}},
+        {{{L"Name1", L"=Sheet1!$A$1"}, {L"Name10", L"=Sheet2!$B$2"}}, "Name10", {2, 2, 1, 1, 2, 2, 0x1E}},
+        {{{L"Name10", L"=Sheet2!$B$2"}, {L"Name1", L"=Sheet1!$A$1"}}, "Name1", {1, 1, 0, 0, 1, 1, 0x1E}},
+        {{{L"Name10", L"=Sheet2!$B$2"}, {L"Name1", L"=Sheet1!$A$1"}}, "Name10", {2, 2, 1, 1, 2, 2, 0x1E}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.asked) + " after " + Narrow(c.names[0].name));
+        Book().names = c.names;
+        SPRD_area3d_t area{-1, -1, 0, 0, 0, 0, 0};
+        Log().Clear();
+        EXPECT_EQ(Entry<AskNameArea3d>(4, 7)(ctx_, &area, c.asked), 1);
+        EXPECT_EQ(Fields(area), c.area);
+        // Found in the first phase: no lookup by name.
+        EXPECT_EQ(Log().Of(L"Item", L"Names").size(), 2u);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Workbooks, TheThreeDimensionalNameAreaIsNotFoundWhenItsSecondLookupFails) {
+    // "BLOCK" matches no name byte for byte, so only the lookup by name can find it.
+    struct Case {
+        const char* member;
+        const char* object;
+        int nth;
+    };
+    const Case cases[] = {
+        {"Item", "Names", 2},  // the lookup by name, after the one by index
+        {"RefersToRange", "Name", 1},
+        {"Worksheet", "Range", 1},
+        {"Index", "Worksheet", 1},
+        {"Row", "Range", 1},
+        {"Count", "Range", 2},  // the columns of the range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + "." + c.member);
+        Book().names = {NameModel{L"Block", L"=Sheet2!$B$3:$D$7"}};
+        const std::wstring member(c.member, c.member + std::strlen(c.member));
+        const std::wstring object(c.object, c.object + std::strlen(c.object));
+        Log().FailCall(member, c.nth, 0x800A01A8, L"Refused", object);
+        SPRD_area3d_t area{-1, -1, 0, 0, 0, 0, 0};
+        EXPECT_EQ(Entry<AskNameArea3d>(4, 7)(ctx_, &area, "BLOCK"), 0);
+        EXPECT_EQ(Fields(area), (std::vector<int>{-1, -1, 0, 0, 0, 0, 0}));
+        Log().ClearFailures();
+        // The same lookup without the failure finds it.
+        EXPECT_EQ(Entry<AskNameArea3d>(4, 7)(ctx_, &area, "BLOCK"), 1);
+        EXPECT_EQ(Fields(area), (std::vector<int>{3, 7, 1, 3, 2, 2, 0x1E}));
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(HostLog().empty());
+}

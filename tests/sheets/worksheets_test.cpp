@@ -250,7 +250,53 @@ TEST_F(Worksheets, TheDestinationAddressHoldsTheLastCellOfTheLargestGrid) {
     EXPECT_EQ(ActiveSheet().ValueAt(1048576, 16384), CellValue::Number(7));
     std::vector<std::wstring> ranges;
     for (const auto& call : Log().Of(L"Range", L"Worksheet")) ranges.push_back(call.ToString());
-    EXPECT_EQ(ranges, std::vector<std::wstring>{L"Worksheet.Range get(VT_BSTR \"XFD1048576:XFD1048576\")"});
+    EXPECT_EQ(ranges, (std::vector<std::wstring>{L"Worksheet.Range get(VT_BSTR \"A1:A1\")",
+                                                  L"Worksheet.Range get(VT_BSTR \"XFD1048576:XFD1048576\")"}));
     EXPECT_TRUE(Boxes().empty());
     excel_standin::World().application->version = L"11.0";
+}
+
+TEST_F(Worksheets, CopyingTakesAndPastesInTheSessionWorkbookWhileAnotherIsActive) {
+    for (const Grid& grid : kGrids) {
+        SCOPED_TRACE(testing::PrintToString(grid.version));
+        const UsingGrid using_grid(grid);
+        const AnotherWorkbookActive other(Book());
+        ActiveSheet().Set(1, 1, CellValue::Number(1));
+        other.Sheet(1).Set(1, 1, CellValue::Number(101));
+        const int last = static_cast<int>(grid.rows);
+        EXPECT_EQ(Entry<CopyRange>(5, 15)(ctx_, Area(1, 1, 0, 0), last, 2), 1) << HostLog();
+        EXPECT_EQ(ActiveSheet().ValueAt(grid.rows, 3), CellValue::Number(1));
+        EXPECT_EQ(other.Sheet(1).ValueAt(grid.rows, 3), CellValue{});
+        EXPECT_EQ(other.Sheet(1).ValueAt(1, 1), CellValue::Number(101));
+        EXPECT_EQ(Log().Count(L"Range", L"Application"), 0u);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Worksheets, ANameBeginningOrEndingWithAnApostropheIsRefusedAndReported) {
+    struct Case {
+        const char* name;
+        int result;
+        const wchar_t* after;
+    };
+    const Case cases[] = {
+        {"'Parts", 0, L"Sheet2"},
+        {"Parts'", 0, L"Sheet2"},
+        {"'", 0, L"Sheet2"},
+        {"O'Brien's parts", 1, L"O'Brien's parts"},  // inside the name it is allowed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log_before = HostLog();
+        EXPECT_EQ(Entry<SetSheetName>(5, 3)(ctx_, 2, c.name), c.result);
+        EXPECT_EQ(Sheet(2).name, c.after);
+        const std::string log = HostLog().substr(log_before.size());
+        if (c.result == 0) {
+            // Excel's own failure: logged, no box.
+            ExpectOneReport({}, log, L"", "800a03ec", kWorksheetTag);
+        } else {
+            EXPECT_TRUE(log.empty()) << log;
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
 }
