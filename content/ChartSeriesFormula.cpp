@@ -83,10 +83,10 @@ std::wstring XL__series_argument_range_text(std::wstring_view argument) {
     }
     std::wstring text;
     for (const std::wstring_view area : areas) {
-        const std::wstring_view piece = AreaWithoutSheet(area);
-        if (piece.empty()) return {};
+        const std::wstring_view reference = AreaWithoutSheet(area);
+        if (reference.empty()) return {};
         if (!text.empty()) text += L',';
-        text += piece;
+        text += reference;
     }
     return text;
 }

@@ -62,26 +62,29 @@ TEST_F(ChartSeries, RangeTextsComeFromTheSeriesFormulaByArgument) {
         const wchar_t* values;
         const char* host_x;
         const char* host_values;
-        const char* host_name;
+        const wchar_t* host_name;  // in the host's code page
     } cases[] = {
-        {L"", L"", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10", "Series1"},
+        {L"", L"", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10", L"Series1"},
         // A series named by a cell: its reference is the first argument, not the x values.
-        {L"Sheet1!$A$1", L"", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10", "Force"},
+        {L"Sheet1!$A$1", L"", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10", L"Force"},
         // Without x values the second argument is empty.
-        {L"", L"", L"", L"Sheet1!$C$2:$C$10", "", "$C$2:$C$10", "Series1"},
-        {L"Sheet1!$A$1", L"", L"", L"Sheet1!$C$2:$C$10", "", "$C$2:$C$10", "Force"},
+        {L"", L"", L"", L"Sheet1!$C$2:$C$10", "", "$C$2:$C$10", L"Series1"},
+        {L"Sheet1!$A$1", L"", L"", L"Sheet1!$C$2:$C$10", "", "$C$2:$C$10", L"Force"},
         // Literal arrays give no range text.
-        {L"", L"", L"{1,2,3}", L"{4,5,6}", "", "", "Series1"},
-        {L"", L"", L"{1,2,3}", L"Sheet1!$C$2:$C$4", "", "$C$2:$C$4", "Series1"},
+        {L"", L"", L"{1,2,3}", L"{4,5,6}", "", "", L"Series1"},
+        {L"", L"", L"{1,2,3}", L"Sheet1!$C$2:$C$4", "", "$C$2:$C$4", L"Series1"},
         // A literal name holding "!", "," and a quote of its own.
         {L"", L"Load, \"max\"!", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10",
-         "Load, \"max\"!"},
+         L"Load, \"max\"!"},
         // Quoted sheet names holding "!", "," and an apostrophe.
         {L"'Load!, Case'!$A$1", L"", L"'Load!, Case'!$B$2:$B$10", L"'O''Brien'!$C$2:$C$10", "$B$2:$B$10",
-         "$C$2:$C$10", ""},
+         "$C$2:$C$10", L""},
         // A union in parentheses keeps its areas.
         {L"", L"", L"(Sheet1!$B$2:$B$4,Sheet1!$B$6:$B$10)", L"(Sheet1!$C$2:$C$4,Sheet1!$C$6:$C$10)",
-         "$B$2:$B$4,$B$6:$B$10", "$C$2:$C$4,$C$6:$C$10", "Series1"},
+         "$B$2:$B$4,$B$6:$B$10", "$C$2:$C$4,$C$6:$C$10", L"Series1"},
+        // Double-byte texts: in code page 932 the second byte of \u30dc is "{" and of \u30bd "\\".
+        {L"", L"\u30dc{\u8868}, \u30bd!", L"'\u30bd\u8868'!$B$2:$B$10", L"\u8868!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10",
+         L"\u30dc{\u8868}, \u30bd!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::WideToAnsi(std::wstring(c.x_values) + L" " + c.values + L" " + c.name));
@@ -94,7 +97,7 @@ TEST_F(ChartSeries, RangeTextsComeFromTheSeriesFormulaByArgument) {
         EXPECT_EQ(Series(1, &rec, 0), 1);
         EXPECT_EQ(TakeSmText(rec.x_values), c.host_x);
         EXPECT_EQ(TakeSmText(rec.values), c.host_values);
-        EXPECT_EQ(TakeSmText(rec.name), c.host_name);
+        EXPECT_EQ(TakeSmText(rec.name), platform::WideToAnsi(c.host_name));
         EXPECT_EQ(rec.delete_series, 0);
         // The DLL's own copies went back to the host's allocator.
         EXPECT_GT(HostHeap::allocations, host_allocations);
