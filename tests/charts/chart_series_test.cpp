@@ -117,7 +117,16 @@ TEST_F(ChartSeries, ASeriesReadBackAndWrittenBackKeepsItsRanges) {
     rec.x_values = x.data();
     rec.values = values.data();
     rec.name = name_;
-    EXPECT_EQ(Series(1, &rec, 0x03 | 0x08 | 0x10 | 0x20 | 0x80), 1);
+#ifdef SHEETLNK_LEGACY
+    // The legacy build's values bit always adds a series: only the x values go back.
+    constexpr int kRanges = 0x01;
+#else
+    constexpr int kRanges = 0x03;
+#endif
+    EXPECT_EQ(Series(1, &rec, kRanges | 0x08 | 0x10 | 0x20 | 0x80), 1);
+#ifdef SHEETLNK_LEGACY
+    EXPECT_EQ(TakeSmText(rec.values), "$C$2:$C$10");
+#endif
     ASSERT_EQ(chart_->series.size(), 1u);
     EXPECT_EQ(chart_->series[0].x_values, L"Sheet1!$B$2:$B$10");
     EXPECT_EQ(chart_->series[0].values, L"Sheet1!$C$2:$C$10");
