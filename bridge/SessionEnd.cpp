@@ -16,32 +16,6 @@ namespace {
 
 #define XL_TAG XL_FILE_TAG(SPRDCreate)
 
-// Resets the built-in controls the host relabelled and deletes the ones it
-// added: both carry a tag beginning with "TMZ".
-void RemoveHostControls(IDispatch* application) {
-#ifdef SHEETLNK_LEGACY
-    const Dispatch bar = XL__worksheet_menu_bar_of(application);
-    platform::Call(bar.get(), platform::IdOfName(bar.get(), L"Reset"));
-#else
-    const Dispatch bar = XL__worksheet_menu_bar_of(application);
-    const Dispatch controls = platform::GetDispatch(bar.get(), platform::IdOfName(bar.get(), L"Controls"));
-    const long count = platform::Get(controls.get(), xl::kCount).as_long();
-    long i = 1;
-    for (long visit = 0; visit < count; ++visit) {
-        const Dispatch control = platform::GetDispatch(controls.get(), DISPID_VALUE, i);
-        const std::string tag = platform::Get(control.get(), platform::IdOfName(control.get(), L"Tag")).as_bstr().ToAnsi();
-        if (tag.compare(0, 3, "TMZ") != 0) {
-            ++i;
-        } else if (platform::Get(control.get(), platform::IdOfName(control.get(), L"BuiltIn")).as_bool()) {
-            platform::Call(control.get(), platform::IdOfName(control.get(), L"Reset"));
-            ++i;
-        } else {
-            platform::Call(control.get(), platform::IdOfName(control.get(), L"Delete"), platform::Variant::Missing());
-        }
-    }
-#endif
-}
-
 // Closes the session and deletes it; when something still runs on it (its
 // loop, its shutdown, Excel's call), the deletion waits until that returns.
 void CloseAndDelete(XLContext* ctx) {
@@ -63,10 +37,11 @@ void XL__quit_session(XLContext* ctx, bool exit_loop) noexcept {
     try {
         if (exit_loop) XL__exit_loop_for(ctx);
 #ifdef SHEETLNK_LEGACY
-        if (ctx->workbook) RemoveHostControls(ctx->application ? ctx->application.get()
-                                                                : platform::GetDispatch(ctx->workbook.get(), xl::kApplication).get());
+        if (ctx->workbook) XL__remove_host_menus(ctx->application ? ctx->application.get()
+                                                                  : platform::GetDispatch(ctx->workbook.get(), xl::kApplication).get(),
+                                                 ctx->menuPool);
 #else
-        if (ctx->application) RemoveHostControls(ctx->application.get());
+        if (ctx->application) XL__remove_host_menus(ctx->application.get(), ctx->menuPool);
 #endif
         if (!ctx->loopStarted) ctx->Close();
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "MenuBar.h"
 #include "SPRDMenu.h"
 #include "bridge/ErrorReporting.h"
+#include "platform/com_error.h"
 
 using platform::Bstr;
 using platform::Dispatch;
@@ -14,8 +15,13 @@ namespace {
 
 #ifndef SHEETLNK_LEGACY
 // "TMZ" and the label, whatever the label's length: the tag marks the popup
-// for removal when the session quits.
-Bstr HostPopupTag(const char* label) { return Bstr::FromAnsi(("TMZ" + std::string(label ? label : "")).c_str()); }
+// for removal when the session quits. A label that would give the tag of one
+// of the host's own popups ("Options") gets "TMZ_" instead, so that a lookup
+// of that host menu never takes the added popup for its own.
+Bstr HostPopupTag(const char* label) {
+    const std::wstring tag = L"TMZ" + platform::AnsiToWide(label);
+    return Bstr(std::wstring_view(XL__is_host_popup_tag(tag) ? L"TMZ_" + tag.substr(3) : tag));
+}
 #endif
 
 }  // namespace
@@ -43,7 +49,11 @@ int XL_add_menu(XLContext* ctx, const char* label) {
 void XL_delete_menu(XLContext* ctx, int menu_index) {
     XL_VOID_ENTRY(XL_TAG) {
         if (menu_index <= 0) return;
-        office::DeleteControl(XL__menu_bar_control(ctx, menu_index).get());
+        const Dispatch popup = XL__menu_bar_control(ctx, menu_index);
+        // Its items' callback slots go back to the pool with it.
+        if (!ctx->menuPool) platform::ThrowComError(E_POINTER);
+        XL__free_menu_item_slots(popup.get(), *ctx->menuPool);
+        office::DeleteControl(popup.get());
     } XL_END_ENTRY;
 }
 

@@ -3,6 +3,7 @@
 // and the callback slot a host menu item runs.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "bridge/ExcelObjects.h"
@@ -69,6 +70,24 @@ platform::Bstr XL__menu_item_tag(std::int32_t tag);
 // host's log says so, and false comes back.
 bool XL__attach_menu_callback(XLContext* ctx, IDispatch* control, XL_menu_callback_t callback, std::int32_t data,
                               std::int32_t tag);
+
+// Gives the callback slots of a popup's items back to the pool (a control
+// that is no popup has none), before the popup is deleted.
+class XLMenuCallbackPool;
+void XL__free_menu_item_slots(IDispatch* control, XLMenuCallbackPool& pool);
+// A built-in popup that gets a host item is tagged "TMZ", so that quitting the
+// session finds the item there.
+void XL__mark_popup_of_host_item(IDispatch* popup);
+// Takes the host's menus off the application's "Worksheet Menu Bar": popups
+// the host added are deleted, built-in ones it tagged reset, and the host's
+// items in them removed (the legacy build resets the whole bar). A control
+// that fails is left and the rest are still cleaned; the failures make one
+// line in the host's log. A bar that cannot be reached is raised.
+void XL__remove_host_menus(IDispatch* application, XLMenuCallbackPool* pool);
+
+// Whether tag is the tag of one of the host's own popups (host menus 6 and 8),
+// compared without regard to case.
+bool XL__is_host_popup_tag(std::wstring_view tag);
 
 // The popup of a host menu id and a built-in item of a host menu, or null.
 platform::Dispatch XL__find_menu_popup(XLContext* ctx, int menu_id);

@@ -45,6 +45,7 @@ int XL_add_menu_item(XLContext* ctx, int menu_index, const char* label, XL_menu_
     return XL_ENTRY(XL_TAG, 0) {
         if (menu_index <= 0) return 0;
         const Dispatch popup = XL__menu_bar_control(ctx, menu_index);
+        XL__mark_popup_of_host_item(popup.get());
         const Dispatch items = office::GetObject(popup.get(), L"Controls");
         const Dispatch item = office::AddControl(items.get(), office::kControlButton, true);
         office::Put(item.get(), L"Caption", Bstr::FromAnsi(label));

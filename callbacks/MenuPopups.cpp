@@ -69,6 +69,15 @@ Dispatch BuiltinItem(XLContext* ctx, int menu_id, int item_id) {
 
 }  // namespace
 
+bool XL__is_host_popup_tag(std::wstring_view tag) {
+    for (const PopupRow& row : kPopups) {
+        if (row.tag && CompareStringOrdinal(row.tag, -1, tag.data(), static_cast<int>(tag.size()), TRUE) == CSTR_EQUAL) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Dispatch XL__find_menu_popup(XLContext* ctx, int menu_id) {
     const Dispatch bar = XL__worksheet_menu_bar(ctx);
     for (const PopupRow& row : kPopups) {

@@ -83,9 +83,12 @@ int XL_set_axis(XLContext* ctx, int graph_id, int axis_number, XL_axis_t* rec, i
             platform::Put(axis.get(), xl::kHasTitle, true);
             const Dispatch title = XL__get_object(axis.get(), chart::kAxisTitle);
             platform::Put(title.get(), xl::kCaption, platform::Bstr::FromAnsi(rec->title));
-        } else {
+        } else if (XL__is_true(platform::Get(axis.get(), xl::kHasTitle))) {
             const Dispatch title = XL__get_object(axis.get(), chart::kAxisTitle);
             rec->title = XL__sm_text(XL__excel_text(platform::Get(title.get(), xl::kCaption)));
+        } else {
+            // Excel refuses AxisTitle on an axis without one: the host gets an empty title.
+            rec->title = XL__sm_text({});
         }
 
         if (mask & kTickMarks) {

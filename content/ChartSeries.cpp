@@ -3,9 +3,11 @@
 #include "ChartSeries.h"
 
 #include <string_view>
+#include <vector>
 
 #include "ChartAccess.h"
 #include "ChartDispids.h"
+#include "ChartSeriesFormula.h"
 #include "SPRDGraph.h"
 #include "bridge/AttributeConverters.h"
 #include "bridge/ErrorReporting.h"
@@ -29,18 +31,12 @@ void XL__add_series(IDispatch* collection, IDispatch* range) {
 }
 
 void XL__series_range_text(IDispatch* series, int selector, char** text) {
-    const XL_host_string formula = XL__host_copy(XL__excel_text(platform::Get(series, xl::kFormula)));
-    const std::string_view all(formula.get());
-    std::string_view piece;
-    std::size_t bang = all.find('!');
-    if (selector != 1 && bang != std::string_view::npos) bang = all.find('!', bang + 1);
-    if (bang != std::string_view::npos) {
-        const std::string_view rest = all.substr(bang + 1);
-        std::size_t end = rest.find(',');
-        if (end == std::string_view::npos) end = rest.find(';');
-        if (end != std::string_view::npos) piece = rest.substr(0, end);
-    }
-    *text = XL__host_copy(piece).release();
+    const platform::Bstr formula = platform::Get(series, xl::kFormula).as_bstr();
+    // Scanned wide: a double-byte character's trail byte may look like "," or "'".
+    const std::vector<std::wstring_view> arguments = XL__series_formula_arguments(formula.view());
+    const std::size_t wanted = selector == 1 ? 1 : 2;
+    const std::wstring range = arguments.size() > wanted ? XL__series_argument_range_text(arguments[wanted]) : std::wstring();
+    *text = XL__host_copy(platform::WideToAnsi(range)).release();
 }
 
 namespace {

@@ -7,9 +7,9 @@
 // the new series by its index.
 void XL__add_series(IDispatch* collection, IDispatch* range);
 
-// The range text in the series' formula, =SERIES(name,x values,values,order),
-// without its sheet: selector 1 the text after the first "!", any other the
-// text after the second, up to the next "," (or else ";"). A formula without
-// them (literal arrays, no x values) gives the empty text. *text is host
-// memory (g_hostAlloc) for the caller to free.
+// The range text of the series' x values (selector 1) or values (any other
+// selector), taken from its formula =SERIES(name,x values,values,order) by
+// argument and without its sheet. An argument that is no reference (literal
+// arrays, no x values) gives the empty text. *text is host memory
+// (g_hostAlloc) for the caller to free.
 void XL__series_range_text(IDispatch* series, int selector, char** text);

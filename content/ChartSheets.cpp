@@ -77,11 +77,12 @@ int XL_create_graph(XLContext* ctx, int* graph_id) {
         platform::Put(chart.get(), chart::kSizeWithWindow, true);
         *graph_id = static_cast<int>(platform::Get(chart.get(), xl::kIndex).as_long());
         {
-            // Excel plots what was selected; the host fills the chart itself.
+            // Excel plots what was selected, one series per row or column; the
+            // host fills the chart itself, so every one of them goes.
             const Dispatch series = XL__get_object(chart.get(), chart::kSeriesCollection);
-            if (platform::Get(series.get(), xl::kCount).as_long() > 0) {
-                const Dispatch first = XL__get_object(series.get(), xl::kItem, 1);
-                platform::Call(first.get(), xl::kDelete);
+            for (long count = platform::Get(series.get(), xl::kCount).as_long(); count > 0; --count) {
+                const Dispatch last = XL__get_object(series.get(), xl::kItem, count);
+                platform::Call(last.get(), xl::kDelete);
             }
         }
 #ifndef SHEETLNK_LEGACY

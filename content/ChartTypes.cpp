@@ -67,17 +67,6 @@ int XL_set_graph_type_title(XLContext* ctx, int graph_id, XL_graph_type_t* rec, 
         if (mask & 0x08) platform::Put(chart_sheet.get(), xl::kHasLegend, rec->legend != 0);
         else rec->legend = XL__is_true(platform::Get(chart_sheet.get(), xl::kHasLegend)) ? 1 : 0;
 
-        // The font goes before the title: it is put through the title the chart has now.
-        if (mask & 0x20) {
-            const XL_host_string name = XL__host_font_name(rec->title_font);
-            platform::Put(TitleFont(chart_sheet.get()).get(), xl::kName, platform::Bstr::FromAnsi(name.get()));
-        } else if (XL__is_true(platform::Get(chart_sheet.get(), xl::kHasTitle))) {
-            const XL_host_string name = XL__host_copy(XL__excel_text(platform::Get(TitleFont(chart_sheet.get()).get(), xl::kName)));
-            XL__font_name_to_index(ctx, name.get(), &rec->title_font);
-        } else {
-            rec->title_font = 0;
-        }
-
         if (mask & 0x10) {
             platform::Put(chart_sheet.get(), xl::kHasTitle, true);
             const Dispatch title = XL__get_object(chart_sheet.get(), chart::kChartTitle);
@@ -87,6 +76,17 @@ int XL_set_graph_type_title(XLContext* ctx, int graph_id, XL_graph_type_t* rec, 
             rec->title = XL__sm_text(XL__excel_text(platform::Get(title.get(), xl::kText)));
         } else {
             rec->title = nullptr;
+        }
+
+        // The font goes after the title: a chart without a title has no title font to put.
+        if (mask & 0x20) {
+            const XL_host_string name = XL__host_font_name(rec->title_font);
+            platform::Put(TitleFont(chart_sheet.get()).get(), xl::kName, platform::Bstr::FromAnsi(name.get()));
+        } else if (XL__is_true(platform::Get(chart_sheet.get(), xl::kHasTitle))) {
+            const XL_host_string name = XL__host_copy(XL__excel_text(platform::Get(TitleFont(chart_sheet.get()).get(), xl::kName)));
+            XL__font_name_to_index(ctx, name.get(), &rec->title_font);
+        } else {
+            rec->title_font = 0;
         }
         return result;
     } XL_END_ENTRY;

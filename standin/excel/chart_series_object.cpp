@@ -178,7 +178,12 @@ private:
         long order = 0;
         const ChartSeriesModel& s = Model(nullptr, &order);
         std::wstring name = s.name_ref;
-        if (name.empty() && !s.name.empty()) name = L"\"" + s.name + L"\"";
+        if (name.empty() && !s.name.empty()) {
+            // A literal name in quotes, its own quotes doubled.
+            name = L"\"";
+            for (wchar_t c : s.name) name.append(c == L'"' ? 2 : 1, c);
+            name += L'"';
+        }
         return Variant(platform::Bstr(std::wstring_view(L"=SERIES(" + name + L"," + s.x_values + L"," + s.values + L"," +
                                                         std::to_wstring(order) + L")")));
     }
@@ -195,7 +200,11 @@ private:
     Variant MarkerStyle(Call& call) {
         ChartModel* chart = nullptr;
         ChartSeriesModel& s = Model(&chart);
-        if (!call.is_put()) return Variant(s.marker_style);
+        // Markers belong to line, scatter and radar charts only; bars and pies have none to read.
+        if (!call.is_put()) {
+            if (!HasMarkers(chart->chart_type)) RaiseExcelError(L"Unable to get the MarkerStyle property of the Series class");
+            return Variant(s.marker_style);
+        }
         const long style = call.ValueLong();
         static constexpr long kStyles[] = {xlAutomatic, xlNone, 1, 2, 3, -4168, 5, 6, 7, 8, 9, -4147};
         if (!HasMarkers(chart->chart_type) ||
@@ -280,7 +289,8 @@ private:
     }
     // Add(Source, Rowcol, SeriesLabels, CategoryLabels, Replace): one series
     // per row or column of the source; with SeriesLabels its first cell names
-    // the series, with CategoryLabels its first row or column holds the x values.
+    // the series, with CategoryLabels its first row or column holds the x
+    // values. Labels that are not given are guessed from the cells.
     Variant Add(Call& call) {
         const std::wstring failure = L"Unable to get the Add property of the SeriesCollection class";
         ChartModel& chart = p_.chart();
@@ -297,9 +307,21 @@ private:
         const long rowcol = call.Long(1, area.rows() > area.columns() ? xlColumns : xlRows);
         if (rowcol != xlRows && rowcol != xlColumns) RaiseExcelError(failure);
         const bool by_rows = rowcol == xlRows;
-        const bool labels = call.Bool(2, false), categories = call.Bool(3, false);
         const long lines = by_rows ? area.rows() : area.columns();
         const long length = by_rows ? area.columns() : area.rows();
+        const auto is_text = [&](long line, long cell) {
+            const long row = area.row1 + (by_rows ? line : cell), column = area.col1 + (by_rows ? cell : line);
+            return source->sheet->ValueAt(row, column).kind == CellValue::Kind::Text;
+        };
+        // Omitted, the labels are guessed from the source as Excel does: a text
+        // at the start of a line names its series, texts along the first line
+        // (after a name cell) are the categories.
+        bool labels = call.Bool(2, false);
+        for (long line = 0; !call.has(2) && length > 1 && line < lines; ++line) labels = labels || is_text(line, 0);
+        bool categories = call.Bool(3, false);
+        for (long cell = labels ? 1 : 0; !call.has(3) && lines > 1 && cell < length; ++cell) {
+            categories = categories || is_text(0, cell);
+        }
         const long first_line = categories ? 1 : 0, first_cell = labels ? 1 : 0;
         if (lines - first_line < 1 || length - first_cell < 1) RaiseExcelError(failure);
         auto line_rect = [&](long line, long from) {

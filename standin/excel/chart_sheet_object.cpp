@@ -23,8 +23,14 @@ private:
         if (call.is_put()) {
             const std::wstring name = call.ValueText();
             const auto same = book_->Sheet(name);
-            if (name.empty() || name.size() > 31 || (same && same != sheet_)) RaiseExcelError();
+            // A chart sheet's name follows the rules of every sheet name.
+            if (name.empty() || name.size() > 31 || name.find_first_of(L"[]:*?/\\") != std::wstring::npos ||
+                (same && same != sheet_) || book_->protect_structure) {
+                RaiseExcelError(L"Cannot rename a sheet to the same name as another sheet, a referenced object library "
+                                L"or a workbook referenced by Visual Basic.");
+            }
             sheet_->name = name;
+            book_->saved = false;
             return {};
         }
         return Variant(platform::Bstr(std::wstring_view(sheet_->name)));

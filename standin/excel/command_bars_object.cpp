@@ -45,20 +45,25 @@ ComPtr<IDispatch> FindIn(const AppPtr& app, const ControlList& list, const Call&
 
 ComPtr<IDispatch> PopupBarObject(const AppPtr& app, const ControlList& list);
 
-// Office's Reset of a built-in control: every property back to its original
-// state; a built-in popup also gets back its own built-in items, each reset,
-// and loses the controls added to it.
-void ResetBuiltIn(ControlModel& c);
-void ResetBuiltInItems(ControlModel& popup) {
-    popup.controls = popup.original_controls;
-    for (const ControlPtr& item : popup.controls) ResetBuiltIn(*item);
-}
-void ResetBuiltIn(ControlModel& c) {
+// Office's Reset of a built-in control: each of its properties back to its
+// original state. Office documents no more than that for a single control, so
+// the controls added to a built-in popup stay.
+void ResetProperties(ControlModel& c) {
     c.caption = c.original_caption;
     c.tag.clear();
     c.on_action.clear();
     c.enabled = c.visible = true;
     c.begin_group = false;
+}
+// A built-in command bar's Reset removes its custom controls and restores its
+// built-in ones: a built-in popup on it gets back its own items, each reset.
+void ResetToDefault(ControlModel& c);
+void ResetBuiltInItems(ControlModel& popup) {
+    popup.controls = popup.original_controls;
+    for (const ControlPtr& item : popup.controls) ResetToDefault(*item);
+}
+void ResetToDefault(ControlModel& c) {
+    ResetProperties(c);
     if (c.type == 10) ResetBuiltInItems(c);
 }
 
@@ -112,7 +117,7 @@ private:
     }
     Variant Reset(Call&) {
         Position();
-        if (c_->built_in) ResetBuiltIn(*c_);
+        if (c_->built_in) ResetProperties(*c_);
         ++c_->resets;
         return {};
     }
@@ -158,13 +163,13 @@ private:
                 ResetBuiltInItems(*list_.popup);
             } else {
                 for (const ControlPtr& c : list_.popup->controls) {
-                    if (c->built_in) ResetBuiltIn(*c);
+                    if (c->built_in) ResetToDefault(*c);
                 }
             }
         } else {
             ++list_.bar->resets;
             std::erase_if(list_.bar->controls, [](const ControlPtr& c) { return !c->built_in; });
-            for (const ControlPtr& c : list_.bar->controls) ResetBuiltIn(*c);
+            for (const ControlPtr& c : list_.bar->controls) ResetToDefault(*c);
         }
         return {};
     }

@@ -207,14 +207,26 @@ TEST_F(ChartAxes, TheTitleIsReadBackIntoANewBlockTheHostOwns) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(ChartAxes, ReadingTheTitleOfAnAxisWithoutOneIsAnExcelFailure) {
-    XL_axis_t rec = Untouched(title_);
-    EXPECT_EQ(SetAxisEntry(1, &rec, 0x0004), 0);
-    EXPECT_EQ(rec.title, title_);
-    // Excel's own error code is only logged.
+TEST_F(ChartAxes, AnAxisWithoutTitleReadsBackAnEmptyTitleAndTakesItsScale) {
+    for (const int axis : {0, 1}) {
+        SCOPED_TRACE(axis);
+        Axis(axis).has_title = false;
+        Log().Clear();
+        XL_axis_t rec = Untouched(title_);
+        rec.maximum = 80;
+        EXPECT_EQ(SetAxisEntry(axis, &rec, axis == 1 ? 0x0010 : 0), 1);
+        ASSERT_NE(rec.title, title_);
+        EXPECT_EQ(TakeSmText(rec.title), "");
+        EXPECT_EQ(rec.font, 6);
+        EXPECT_EQ(Log().Count(L"AxisTitle"), 0u) << "Excel refuses AxisTitle on an axis without one";
+        EXPECT_FALSE(Axis(axis).has_title);
+        if (axis == 1) {
+            EXPECT_EQ(Axis(1).maximum, 80);
+        }
+    }
+    ExpectNoSmBlockLeft();
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_NE(HostLog().find(std::string("caught com error 800a03ec at ") + kGraphTag + ":"), std::string::npos)
-        << HostLog();
+    EXPECT_EQ(HostLog(), "");
 }
 
 TEST_F(ChartAxes, TooFewDivisionsAreRefusedBeforeExcelIsCalled) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "chart_session.h"
+#include "platform/bstr.h"
 
 using excel_standin::CellValue;
 using excel_standin::ChartModel;
@@ -52,38 +54,103 @@ XL_series_t SeriesRecord(char* x, char* y, char* name) {
 
 }  // namespace
 
-TEST_F(ChartSeries, RangeTextsComeFromTheSeriesFormula) {
+TEST_F(ChartSeries, RangeTextsComeFromTheSeriesFormulaByArgument) {
     const struct {
         const wchar_t* name_ref;
+        const wchar_t* name;
         const wchar_t* x_values;
         const wchar_t* values;
         const char* host_x;
         const char* host_values;
-        const char* host_name;
+        const wchar_t* host_name;  // in the host's code page
     } cases[] = {
-        {L"", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10", "Series1"},
-        // A name that is itself a reference holds the first "!".
-        {L"Sheet1!$A$1", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$A$1", "$B$2:$B$10", "Force"},
-        // Without references there is no text to deliver.
-        {L"", L"{1,2,3}", L"{4,5,6}", "", "", "Series1"},
-        {L"", L"", L"Sheet1!$C$2:$C$10", "$C$2:$C$10", "", "Series1"},
+        {L"", L"", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10", L"Series1"},
+        // A series named by a cell: its reference is the first argument, not the x values.
+        {L"Sheet1!$A$1", L"", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10", L"Force"},
+        // Without x values the second argument is empty.
+        {L"", L"", L"", L"Sheet1!$C$2:$C$10", "", "$C$2:$C$10", L"Series1"},
+        {L"Sheet1!$A$1", L"", L"", L"Sheet1!$C$2:$C$10", "", "$C$2:$C$10", L"Force"},
+        // Literal arrays give no range text.
+        {L"", L"", L"{1,2,3}", L"{4,5,6}", "", "", L"Series1"},
+        {L"", L"", L"{1,2,3}", L"Sheet1!$C$2:$C$4", "", "$C$2:$C$4", L"Series1"},
+        // A literal name holding "!", "," and a quote of its own.
+        {L"", L"Load, \"max\"!", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10",
+         L"Load, \"max\"!"},
+        // Quoted sheet names holding "!", "," and an apostrophe.
+        {L"'Load!, Case'!$A$1", L"", L"'Load!, Case'!$B$2:$B$10", L"'O''Brien'!$C$2:$C$10", "$B$2:$B$10",
+         "$C$2:$C$10", L""},
+        // A union in parentheses keeps its areas.
+        {L"", L"", L"(Sheet1!$B$2:$B$4,Sheet1!$B$6:$B$10)", L"(Sheet1!$C$2:$C$4,Sheet1!$C$6:$C$10)",
+         "$B$2:$B$4,$B$6:$B$10", "$C$2:$C$4,$C$6:$C$10", L"Series1"},
+        // Double-byte texts: in code page 932 the second byte of \u30dc is "{" and of \u30bd "\\".
+        {L"", L"\u30dc{\u8868}, \u30bd!", L"'\u30bd\u8868'!$B$2:$B$10", L"\u8868!$C$2:$C$10", "$B$2:$B$10", "$C$2:$C$10",
+         L"\u30dc{\u8868}, \u30bd!"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.host_x);
+        SCOPED_TRACE(platform::WideToAnsi(std::wstring(c.x_values) + L" " + c.values + L" " + c.name));
         chart_->series.clear();
         AddSeries(*chart_, c.values, c.x_values);
         chart_->series[0].name_ref = c.name_ref;
+        chart_->series[0].name = c.name;
         const int host_allocations = HostHeap::allocations;
         XL_series_t rec = SeriesRecord(x_, y_, name_);
         EXPECT_EQ(Series(1, &rec, 0), 1);
         EXPECT_EQ(TakeSmText(rec.x_values), c.host_x);
         EXPECT_EQ(TakeSmText(rec.values), c.host_values);
-        EXPECT_EQ(TakeSmText(rec.name), c.host_name);
+        EXPECT_EQ(TakeSmText(rec.name), platform::WideToAnsi(c.host_name));
         EXPECT_EQ(rec.delete_series, 0);
         // The DLL's own copies went back to the host's allocator.
         EXPECT_GT(HostHeap::allocations, host_allocations);
         ExpectHostHeapBalanced();
     }
+    ExpectNoSmBlockLeft();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, ASeriesReadBackAndWrittenBackKeepsItsRanges) {
+    AddDefaultSeries().name_ref = L"Sheet1!$A$1";
+    XL_series_t rec = SeriesRecord(x_, y_, name_);
+    ASSERT_EQ(Series(1, &rec, 0), 1);
+    EXPECT_EQ(TakeSmText(rec.name), "Force");
+    std::string x = TakeSmText(rec.x_values), values = TakeSmText(rec.values);
+    // The host hands the texts back as it got them.
+    rec.x_values = x.data();
+    rec.values = values.data();
+    rec.name = name_;
+#ifdef SHEETLNK_LEGACY
+    // The legacy build's values bit always adds a series: only the x values go back.
+    constexpr int kRanges = 0x01;
+#else
+    constexpr int kRanges = 0x03;
+#endif
+    EXPECT_EQ(Series(1, &rec, kRanges | 0x08 | 0x10 | 0x20 | 0x80), 1);
+#ifdef SHEETLNK_LEGACY
+    EXPECT_EQ(TakeSmText(rec.values), "$C$2:$C$10");
+#endif
+    ASSERT_EQ(chart_->series.size(), 1u);
+    EXPECT_EQ(chart_->series[0].x_values, L"Sheet1!$B$2:$B$10");
+    EXPECT_EQ(chart_->series[0].values, L"Sheet1!$C$2:$C$10");
+    EXPECT_EQ(chart_->series[0].name_ref, L"Sheet1!$A$1");
+    EXPECT_EQ(TakeSmText(rec.name), "Force");
+    ExpectNoSmBlockLeft();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, ValuesStartingWithATextCellGiveASeriesNamedByIt) {
+    Sheet(1).Set(1, 3, CellValue::Text(L"Deflection"));
+    char values[32] = "Sheet1!$C$1:$C$10";
+    XL_series_t rec = SeriesRecord(x_, values, name_);
+    EXPECT_EQ(Series(1, &rec, 0x02 | 0x08 | 0x10 | 0x20 | 0x80), 1);
+    ASSERT_EQ(chart_->series.size(), 1u);
+    EXPECT_EQ(chart_->series[0].name_ref, L"Sheet1!$C$1");
+    EXPECT_EQ(chart_->series[0].values, L"Sheet1!$C$2:$C$10");
+    EXPECT_EQ(TakeSmText(rec.x_values), "");
+    EXPECT_EQ(TakeSmText(rec.name), "Deflection");
+    XL_series_t back = SeriesRecord(x_, y_, name_);
+    EXPECT_EQ(Series(1, &back, 0), 1);
+    EXPECT_EQ(TakeSmText(back.values), "$C$2:$C$10");
+    EXPECT_EQ(TakeSmText(back.x_values), "");
+    EXPECT_EQ(TakeSmText(back.name), "Deflection");
     ExpectNoSmBlockLeft();
     EXPECT_TRUE(Boxes().empty());
 }
@@ -270,8 +337,8 @@ TEST_F(ChartSeries, AttributesReadBackTheSeriesAndTheLegend) {
     chart_->legend_font = {L"Times New Roman", 12, true, true, 4};
     XL_series_attributes_t rec = AttributesRecord();
     EXPECT_EQ(Attributes(1, &rec, 0), 1);
-    EXPECT_STREQ(rec.x_values, "$A$1");
-    EXPECT_STREQ(rec.values, "$B$2:$B$10");
+    EXPECT_STREQ(rec.x_values, "$B$2:$B$10");
+    EXPECT_STREQ(rec.values, "$C$2:$C$10");
     EXPECT_STREQ(rec.name, "Force");
     EXPECT_EQ(rec.legend_color, 5);
     EXPECT_EQ(rec.legend_font, 2);
@@ -351,7 +418,7 @@ TEST_F(ChartSeries, TheChartTypeBitSetsAnXYTypeAndReadsBackItsCurve) {
         EXPECT_EQ(Attributes(1, &rec, kTexts | 0x80000), 1);
         EXPECT_EQ(chart_->chart_type, p.type);
     }
-    for (const auto& [type, code] : {std::pair{73L, 1}, {72L, 2}, {-4169L, 0}, {51L, 1}}) {
+    for (const auto& [type, code] : {std::pair{73L, 1}, {72L, 2}, {-4169L, 0}, {65L, 1}}) {
         chart_->chart_type = type;
         XL_series_attributes_t rec = AttributesRecord();
         EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
@@ -435,17 +502,109 @@ TEST_F(ChartSeries, TypeLegendAndTitleReadBack) {
     ExpectHostHeapBalanced();
 }
 
-TEST_F(ChartSeries, TheTitleFontIsPutThroughTheTitleBeforeTheTitleText) {
-    chart_->has_title = true;
-    XL_graph_type_t rec{0, 0, 0, 0, name_, 2};
-    EXPECT_EQ(TypeTitle(&rec, 0x08 | 0x10 | 0x20), 1);
-    EXPECT_FALSE(chart_->has_legend);
+TEST_F(ChartSeries, TheTitleFontIsPutAfterTheTitleText) {
+    for (const bool had_title : {true, false}) {
+        SCOPED_TRACE(had_title);
+        chart_->has_title = had_title;
+        chart_->title.clear();
+        chart_->title_font.name = L"Arial";
+        Log().Clear();
+        XL_graph_type_t rec{0, 0, 0, 0, name_, 2};
+        EXPECT_EQ(TypeTitle(&rec, 0x08 | 0x10 | 0x20), 1);
+        EXPECT_FALSE(chart_->has_legend);
+        EXPECT_TRUE(chart_->has_title);
+        EXPECT_EQ(chart_->title, L"Deflection");
+        EXPECT_EQ(chart_->title_font.name, L"Times New Roman");
+        const auto calls = Calls();
+        EXPECT_EQ(std::vector<std::wstring>(calls.end() - 7, calls.end()),
+                  (std::vector<std::wstring>{L"Chart.HasLegend put(VT_BOOL false)", L"Chart.HasTitle put(VT_BOOL true)",
+                                             L"Chart.ChartTitle get()", L"ChartTitle.Text put(VT_BSTR \"Deflection\")",
+                                             L"Chart.ChartTitle get()", L"ChartTitle.Font get()",
+                                             L"Font.Name put(VT_BSTR \"Times New Roman\")"}));
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
+TEST_F(ChartSeries, ATypeTitleAndFontOnAChartWithoutTitleAreAllPut) {
+    chart_->chart_type = 72;
+    chart_->has_title = false;
+    AddDefaultSeries();
+    XL_graph_type_t rec{2, 0, 0, 1, name_, 3};
+    EXPECT_EQ(TypeTitle(&rec, 0x01 | 0x08 | 0x10 | 0x20), 1);
+    EXPECT_EQ(chart_->chart_type, 58);
     EXPECT_EQ(chart_->title, L"Deflection");
-    EXPECT_EQ(chart_->title_font.name, L"Times New Roman");
-    const auto calls = Calls();
-    EXPECT_EQ(std::vector<std::wstring>(calls.end() - 7, calls.end()),
-              (std::vector<std::wstring>{L"Chart.HasLegend put(VT_BOOL false)", L"Chart.ChartTitle get()",
-                                         L"ChartTitle.Font get()", L"Font.Name put(VT_BSTR \"Times New Roman\")",
-                                         L"Chart.HasTitle put(VT_BOOL true)", L"Chart.ChartTitle get()",
-                                         L"ChartTitle.Text put(VT_BSTR \"Deflection\")"}));
+    EXPECT_EQ(chart_->title_font.name, L"Arial");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
+TEST_F(ChartSeries, TheLegendStylePutsItalicAndReadsItBack) {
+    AddDefaultSeries();
+    const struct {
+        int style;
+        bool bold, italic;
+        std::size_t bold_puts, italic_puts;
+    } cases[] = {{3, false, true, 0, 1}, {4, true, true, 1, 1}, {1, false, false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        chart_->legend_font.bold = chart_->legend_font.italic = false;
+        Log().Clear();
+        XL_series_attributes_t rec = AttributesRecord();
+        rec.legend_style = c.style;
+        EXPECT_EQ(Attributes(1, &rec, kTexts | 0x200), 1);
+        EXPECT_EQ(chart_->legend_font.bold, c.bold);
+        EXPECT_EQ(chart_->legend_font.italic, c.italic);
+        EXPECT_EQ(Log().Count(L"Bold"), c.bold_puts);
+        EXPECT_EQ(Log().Count(L"Italic"), c.italic_puts);
+        // Read back, the style is the one put.
+        rec = AttributesRecord();
+        EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
+        EXPECT_EQ(rec.legend_style, c.style);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, KindsFourToSevenOnAnXYLineChartKeepTheFirstSeriesMarkers) {
+    for (const long type : {72L, 73L, 74L, 75L}) {
+        for (const int kind : {0, 1, 4, 5, 6, 7}) {
+            SCOPED_TRACE(std::to_string(type) + " kind " + std::to_string(kind));
+            chart_->chart_type = type;
+            chart_->series.clear();
+            for (long marker : {8L, 1L, 2L}) AddDefaultSeries().marker_style = marker;
+            Log().Clear();
+            XL_graph_type_t rec{kind, -7, -7, -7, nullptr, -7};
+            EXPECT_EQ(TypeTitle(&rec, 0x01 | 0x08), 1);
+            EXPECT_EQ(chart_->chart_type, 74);
+            for (const auto& s : chart_->series) EXPECT_EQ(s.marker_style, 8);
+            EXPECT_EQ(Log().Count(L"MarkerStyle"), 4u);
+        }
+    }
+    // From a chart that is no XY line chart nothing is copied.
+    chart_->chart_type = -4169;
+    Log().Clear();
+    XL_graph_type_t rec{4, -7, -7, -7, nullptr, -7};
+    EXPECT_EQ(TypeTitle(&rec, 0x01 | 0x08), 1);
+    EXPECT_EQ(Log().Count(L"MarkerStyle"), 0u);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, ReadingTheMarkerOfABarOrPieChartIsRefusedByExcel) {
+    AddDefaultSeries();
+    for (const long type : {58L, 5L}) {
+        SCOPED_TRACE(type);
+        chart_->chart_type = type;
+        XL_series_t rec = SeriesRecord(x_, y_, name_);
+        // The marker is read last: the fields before it are read back.
+        EXPECT_EQ(Series(1, &rec, 0x40), 0);
+        EXPECT_EQ(rec.marker, -7);
+        EXPECT_EQ(TakeSmText(rec.values), "$C$2:$C$10");
+        EXPECT_EQ(TakeSmText(rec.x_values), "$B$2:$B$10");
+        // Put with its bit set, the chart has no marker either.
+        rec = SeriesRecord(x_, y_, name_);
+        EXPECT_EQ(Series(1, &rec, 0xff), 0);
+    }
+    EXPECT_TRUE(Boxes().empty());  // Excel's own code: logged only
+    EXPECT_NE(HostLog().find(std::string("caught com error 800a03ec at ") + kGraphTag + ":"), std::string::npos);
+    ExpectNoSmBlockLeft();
 }

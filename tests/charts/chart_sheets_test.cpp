@@ -77,19 +77,26 @@ TEST_F(ChartSheets, CreatingAChartKeepsChartAreaFontsFromEightToTenPoints) {
     }
 }
 
-TEST_F(ChartSheets, CreatingAChartDropsOnlyTheFirstSeriesExcelPlottedFromTheSelection) {
+TEST_F(ChartSheets, CreatingAChartLeavesNoSeriesExcelPlottedFromTheSelection) {
     SheetModel& data = Sheet(1);
     for (long row = 1; row <= 3; ++row) {
-        data.Set(row, 1, excel_standin::CellValue::Number(row));
-        data.Set(row, 2, excel_standin::CellValue::Number(row * 2));
+        for (long column = 1; column <= 3; ++column) data.Set(row, column, excel_standin::CellValue::Number(row * column));
     }
-    data.selection = {excel_standin::Rect{1, 1, 3, 2}};
-    int id = 0;
-    ASSERT_EQ(Create(&id), 1);
-    const auto& series = Sheet(id).chart.series;
-    ASSERT_EQ(series.size(), 1u);
-    EXPECT_EQ(series[0].values, L"Sheet1!$B$1:$B$3");
-    EXPECT_EQ(Log().Count(L"Delete", L"Series"), 1u);
+    const struct {
+        excel_standin::Rect selection;
+        std::size_t plotted;
+    } cases[] = {{{1, 1, 3, 3}, 3}, {{1, 1, 3, 1}, 1}, {{5, 5, 6, 6}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plotted);
+        data.selection = {c.selection};
+        Book().active_sheet = Book().sheets[0];
+        Log().Clear();
+        int id = 0;
+        ASSERT_EQ(Create(&id), 1);
+        EXPECT_TRUE(Sheet(id).chart.series.empty());
+        EXPECT_EQ(Log().Count(L"Delete", L"Series"), c.plotted);
+    }
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ChartSheets, AFailingStepAfterTheIdIsWrittenLeavesTheChartSheetAndReports) {
@@ -185,6 +192,10 @@ TEST_F(ChartSheets, RenamingAChartPutsItsName) {
     EXPECT_EQ(Entry<RenameGraph>(3, 4)(ctx_, 4, "Deflection"), 1);
     EXPECT_EQ(Calls(), Join(kLookup4, {L"Chart.Name put(VT_BSTR \"Deflection\")"}));
     EXPECT_EQ(Sheet(4).name, L"Deflection");
+    // Excel refuses what no sheet name may hold.
+    EXPECT_EQ(Entry<RenameGraph>(3, 4)(ctx_, 4, "Load/Case"), 0);
+    EXPECT_EQ(Sheet(4).name, L"Deflection");
+    EXPECT_NE(HostLog().find(std::string("caught com error 800a03ec at ") + kGraphTag + ":"), std::string::npos);
     Log().Clear();
     EXPECT_EQ(Entry<RenameGraph>(3, 4)(ctx_, 5, "Other"), 0);
     EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"Workbook.Sheets get()", L"Sheets.Count get()"}));

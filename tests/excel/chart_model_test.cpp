@@ -129,3 +129,74 @@ TEST(StandinCharts, SmoothFollowsTheXYLineTypes) {
     Put(w.chart.get(), 0x578, 74);
     EXPECT_FALSE(Get(w.Series(1).get(), 0xa3).as_bool());
 }
+
+TEST(StandinCharts, SeriesLabelsAndCategoriesNotGivenAreGuessedFromTheSource) {
+    ChartWorld w;
+    excel_standin::SheetModel& cells = *w.book->sheets[1];
+    cells.Set(1, 1, CellValue::Text(L"Force"));
+    cells.Set(2, 3, CellValue::Text(L"low"));
+    cells.Set(3, 3, CellValue::Text(L"high"));
+    cells.Set(1, 4, CellValue::Text(L"Load \"max\""));
+    cells.Set(2, 4, CellValue::Number(5));
+    cells.Set(3, 4, CellValue::Number(7));
+    const Dispatch collection = GetDispatch(w.chart.get(), 0x44);
+    const Dispatch sheet1 = GetDispatch(w.sheets.get(), 0xaa, 2);
+    const Variant missing = Variant::Missing();
+    const struct {
+        const wchar_t* source;
+        Variant series_labels;
+        const char* formula;
+    } cases[] = {
+        // A source that starts with a text cell: the series is named by it.
+        {L"A1:A3", missing, "=SERIES(Sheet1!$A$1,,Sheet1!$A$2:$A$3,1)"},
+        // Texts down the first column under an empty corner are the categories.
+        {L"C1:D3", missing, "=SERIES(Sheet1!$D$1,Sheet1!$C$2:$C$3,Sheet1!$D$2:$D$3,2)"},
+        // Numbers only: no labels.
+        {L"B1:B3", missing, "=SERIES(,,Sheet1!$B$1:$B$3,3)"},
+        // Labels given are taken as given.
+        {L"A1:A3", Variant(false), "=SERIES(,,Sheet1!$A$1:$A$3,4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::WideToAnsi(c.source));
+        const Dispatch data = GetDispatch(sheet1.get(), 0xc5, c.source);
+        Call(collection.get(), 0xb5, Variant(data.get()), 2, c.series_labels, missing, missing);
+        const long count = Get(collection.get(), 0x76).as_long();
+        EXPECT_EQ(Get(w.Series(count).get(), 0x105).as_bstr().ToAnsi(), c.formula);
+    }
+    EXPECT_EQ(Get(w.Series(1).get(), 0x6e).as_bstr().ToAnsi(), "Force");
+    // A literal name's own quotes are doubled in the formula.
+    Put(w.Series(3).get(), 0x6e, L"Load \"max\"");
+    EXPECT_EQ(Get(w.Series(3).get(), 0x105).as_bstr().ToAnsi(), "=SERIES(\"Load \"\"max\"\"\",,Sheet1!$B$1:$B$3,3)");
+}
+
+TEST(StandinCharts, MarkersAreRefusedOnBarsAndPiesWhoseFillIsThere) {
+    ChartWorld w;
+    excel_standin::ChartSeriesModel s;
+    s.id = w.model->next_series_id++;
+    s.values = L"Sheet1!$B$1:$B$3";
+    w.model->series.push_back(s);
+    const Dispatch series = w.Series(1);
+    for (const long type : {51L, 57L, 58L, 5L}) {
+        SCOPED_TRACE(type);
+        Put(w.chart.get(), 0x578, type);
+        EXPECT_TRUE(ChartWorld::Refused([&] { Get(series.get(), 0x48); }));
+        const Dispatch interior = GetDispatch(series.get(), 0x81);
+        EXPECT_FALSE(ChartWorld::Refused([&] { Get(interior.get(), 0x5f); }));
+        EXPECT_FALSE(ChartWorld::Refused([&] { Get(interior.get(), 0x61); }));
+    }
+    for (const long type : {74L, 65L, -4169L}) {
+        Put(w.chart.get(), 0x578, type);
+        EXPECT_FALSE(ChartWorld::Refused([&] { Get(series.get(), 0x48); })) << type;
+    }
+}
+
+TEST(StandinCharts, AChartSheetNameFollowsTheRulesOfSheetNames) {
+    ChartWorld w;
+    for (const wchar_t* name : {L"Load/Case", L"a:b", L"[x]", L"x*", L"why?", L"back\\slash", L"", L"Sheet2",
+                                L"abcdefghijklmnopqrstuvwxyz123456"}) {
+        EXPECT_TRUE(ChartWorld::Refused([&] { Put(w.chart.get(), 0x6e, name); })) << platform::WideToAnsi(name);
+        EXPECT_EQ(Get(w.chart.get(), 0x6e).as_bstr().ToAnsi(), "Chart1");
+    }
+    Put(w.chart.get(), 0x6e, L"Load (max) 'A'");
+    EXPECT_EQ(Get(w.chart.get(), 0x6e).as_bstr().ToAnsi(), "Load (max) 'A'");
+}

@@ -1,6 +1,7 @@
 // The stand-in Excel's command bars behave as Office's: FindControl searches a
 // bar's own controls unless asked to go into popups, positions close up after
-// a Delete, and Reset gives a built-in popup its own items back.
+// a Delete, a control's Reset puts back only its own properties, and a
+// built-in bar's Reset gives its popups their own items back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,12 +78,20 @@ TEST(StandinCommandBars, DeleteClosesUpTheIndexesAndResetRestoresABuiltInPopup) 
     platform::Call(Dispatch(platform::GetDispatch(controls.get(), DISPID_VALUE, 1L)).get(),
                    platform::IdOfName(open.get(), L"Delete"), Variant::Missing());
     ASSERT_EQ(w.model.controls[0]->controls.size(), items.size());
+    const std::vector<std::shared_ptr<excel_standin::ControlModel>> changed = w.model.controls[0]->controls;
 
+    // The popup's own Reset: its caption and tag back, its items as they were.
     platform::Call(file.get(), platform::IdOfName(file.get(), L"Reset"));
     const excel_standin::ControlModel& reset = *w.model.controls[0];
     EXPECT_EQ(reset.caption, L"&File");
     EXPECT_EQ(reset.tag, L"");
-    EXPECT_EQ(reset.controls, items) << "the built-in items back, the added one gone";
+    EXPECT_EQ(reset.controls, changed) << "the added item stays";
+    EXPECT_EQ(items[1]->on_action, L"QVMenuCallback3");
+    EXPECT_EQ(Member(added.get(), L"Index").as_long(), static_cast<long>(items.size()));
+
+    // The whole bar's Reset: the built-in items back and reset, the added one gone.
+    platform::Call(w.bar.get(), platform::IdOfName(w.bar.get(), L"Reset"));
+    EXPECT_EQ(w.model.controls[0]->controls, items);
     EXPECT_EQ(items[1]->on_action, L"");
     EXPECT_TRUE(items[1]->enabled);
     EXPECT_THROW(Member(added.get(), L"Index"), platform::ComError);

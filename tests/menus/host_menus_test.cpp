@@ -4,6 +4,7 @@
 // a full callback pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "hostapi/host_types.h"
+#include "platform/bstr.h"
 #include "support/open_session.h"
 #include "support/recorded_menu_callbacks.h"
 
@@ -126,9 +128,12 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
 #ifdef SHEETLNK_LEGACY
     const wchar_t* options = L"Options";
     const Lines add_menu_tag;
+    const Lines mark_popup;
 #else
     const wchar_t* options = L"TMZOptions";
     const Lines add_menu_tag = {L"CommandBarControl.Tag put(VT_BSTR \"TMZData\")"};
+    // Whether the popup is a built-in one, which a host item would mark.
+    const Lines mark_popup = {L"CommandBarControl.BuiltIn get()"};
 #endif
     const std::wstring options_text = std::wstring(L"VT_BSTR \"") + options + L"\"";
     const Lines find_options = kBar + Lines{L"CommandBar.FindControl call(missing, missing, " + options_text +
@@ -198,7 +203,7 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
              Lines{L"CommandBarControl.Enabled put(VT_BOOL false)"},
          [&] { EXPECT_FALSE(Item(6, 2).enabled); }},
         {"add an item that begins a group", [&] { return AddItem(bar_count + 2, "Export", 7, 8, 1); }, 1,
-         BarControl(bar_count + 2) +
+         BarControl(bar_count + 2) + mark_popup +
              Lines{L"CommandBarControl.Controls get()",
                    L"CommandBarControls.Add call(VT_I4 1, missing, missing, missing, VT_I2 -1)",
                    L"CommandBarControl.Caption put(VT_BSTR \"Export\")",
@@ -220,7 +225,8 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
          PopupItem(bar_count + 2, 1) + Lines{L"CommandBarControl.OnAction get()", L"CommandBarControl.Delete call(missing)"},
          [&] { EXPECT_TRUE(Bar().controls.back()->controls.empty()); }},
         {"delete a popup", [&] { return Entry<DeleteMenuFn>(2, 4)(ctx_, bar_count + 2), 0; }, 0,
-         BarControl(bar_count + 2) + Lines{L"CommandBarControl.Delete call(missing)"},
+         BarControl(bar_count + 2) + Lines{L"CommandBarControl.Type get()", L"CommandBarControl.Controls get()",
+                                           L"CommandBarControls.Count get()", L"CommandBarControl.Delete call(missing)"},
          [&] { EXPECT_EQ(BarCount(), bar_count + 1); }},
         {"the three stubs", [&] {
              Entry<StubFn>(2, 10)();
@@ -447,4 +453,93 @@ TEST_F(HostMenus, AFullPoolLeavesTheNextItemWithoutAnAction) {
     // Every slot still fires its own item's callback.
     EXPECT_EQ(excel_standin::ClickControl(World().excel.Excel(), *TopControl(menu).controls.at(199)), S_OK);
     EXPECT_EQ(g_fired, (std::vector<Fired>{{199, 199}}));
+}
+
+TEST_F(HostMenus, DeletingAHostMenuGivesBackItsItemsSlots) {
+    // More rounds than the pool has slots: every item still gets an action.
+    for (int round = 0; round < 250; ++round) {
+        const int menu = Entry<AddMenuFn>(2, 3)(ctx_, "Round");
+        ASSERT_EQ(AddItem(menu, "first", round, 1), 1) << round;
+        ASSERT_EQ(AddItem(menu, "second", round, 2), 2) << round;
+        ASSERT_EQ(TopControl(menu).controls.at(0)->on_action, L"QVMenuCallback0") << round;
+        ASSERT_EQ(TopControl(menu).controls.at(1)->on_action, L"QVMenuCallback1") << round;
+        Entry<DeleteMenuFn>(2, 4)(ctx_, menu);
+        ASSERT_EQ(BarCount(), menu - 1);
+    }
+    // A control that is no popup has no items to give back, and still goes.
+    auto button = std::make_shared<ControlModel>();
+    Bar().controls.push_back(button);
+    Entry<DeleteMenuFn>(2, 4)(ctx_, static_cast<int>(BarCount()));
+    EXPECT_EQ(std::find(Bar().controls.begin(), Bar().controls.end(), button), Bar().controls.end());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
+TEST_F(HostMenus, QuitRemovesAnItemAddedToABuiltInPopupByItsIndex) {
+    const std::wstring fresh = Describe(*excel_standin::ApplicationModel().CommandBar(L"Worksheet Menu Bar"));
+    // Popup 4 is never looked up by a host menu id.
+    const std::size_t items = TopControl(4).controls.size();
+    ASSERT_EQ(AddItem(4, "Part data", 77, 88), static_cast<int>(items) + 1);
+    ASSERT_EQ(AddItem(4, "Part notes", 78, 89, 1), static_cast<int>(items) + 2);
+    const std::shared_ptr<ControlModel> added = TopControl(4).controls.back();
+    EXPECT_EQ(Entry<QuitFn>(0, 2)(ctx_), 0);
+    EXPECT_EQ(Describe(Bar()), fresh);
+#ifndef SHEETLNK_LEGACY
+    // Its slot went back to the pool: a late click reaches no host callback.
+    EXPECT_EQ(excel_standin::ClickControl(World().excel.Excel(), *added), S_OK);
+    EXPECT_TRUE(g_fired.empty());
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"Bad Excel callback fired");
+#endif
+    EXPECT_EQ(HostLog(), "");
+}
+
+TEST_F(HostMenus, QuitGoesOnPastAControlThatFailsAndLogsOnce) {
+    const std::wstring fresh = Describe(*excel_standin::ApplicationModel().CommandBar(L"Worksheet Menu Bar"));
+    const int first = Entry<AddMenuFn>(2, 3)(ctx_, "Part");
+    ASSERT_EQ(AddItem(first, "Update", 1, 2), 1);
+    Entry<AddMenuFn>(2, 3)(ctx_, "Tools");
+    const int edit_items = static_cast<int>(TopControl(2).controls.size());
+    ASSERT_EQ(AddItem(2, "Export part", 3, 4), edit_items + 1);
+    const long bar_count = BarCount();
+    ASSERT_EQ(Entry<SetMenuLabelFn>(2, 0)(ctx_, 8, 0, "Connections"), bar_count + 1);
+#ifdef SHEETLNK_LEGACY
+    Log().FailCall(L"Reset", 1, 0x800A03EC, L"Method 'Reset' failed", L"CommandBar");
+#else
+    // The File popup cannot be read; the host's popups behind it still go.
+    Log().FailCall(L"Tag", 1, 0x800A03EC, L"Method 'Tag' failed", L"CommandBarControl");
+#endif
+    EXPECT_EQ(Entry<QuitFn>(0, 2)(ctx_), 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "SHEETLNK: XL_quit: 1 menu controls could not be cleaned up, the first with com error 800a03ec\n");
+#ifndef SHEETLNK_LEGACY
+    EXPECT_EQ(Describe(Bar()), fresh);
+#else
+    (void)fresh;
+#endif
+    EXPECT_FALSE(ctx_->workbook) << "the session whose loop never ran was closed";
+}
+
+TEST_F(HostMenus, AnAddedMenuNamedLikeAHostMenuKeepsApartFromIt) {
+    for (const char* label : {"Options", "options", "Connections"}) {
+        SCOPED_TRACE(label);
+        const int added = Entry<AddMenuFn>(2, 3)(ctx_, label);
+        ASSERT_EQ(added, BarCount());
+        ControlModel& popup = TopControl(static_cast<std::size_t>(added));
+#ifndef SHEETLNK_LEGACY
+        EXPECT_EQ(popup.tag, L"TMZ_" + platform::AnsiToWide(label));
+#endif
+        // The host's own menu is a popup of its own, and the added one keeps its label.
+        const int host_menu = std::string(label) == "Connections" ? 8 : 6;
+        const int found = Entry<SetMenuLabelFn>(2, 0)(ctx_, host_menu, 0, "Host's");
+        const long bar_count = BarCount();
+        EXPECT_EQ(found, bar_count);
+        EXPECT_NE(found, added);
+        EXPECT_EQ(popup.caption, platform::AnsiToWide(label));
+        EXPECT_EQ(Entry<SetMenuLabelFn>(2, 0)(ctx_, host_menu, 0, "Host's"), found) << "found again by its tag";
+        Entry<DeleteMenuFn>(2, 4)(ctx_, found);
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
 }

@@ -419,7 +419,7 @@ TEST_F(ChartSweep, ChartEntries) {
     const auto type_title_fields = [](const XL_graph_type_t& r) {
         return std::vector<std::string>{std::to_string(r.kind),       std::to_string(r.reserved_1),
                                         std::to_string(r.reserved_2), std::to_string(r.legend),
-                                        std::to_string(r.title_font), Text(r.title)};
+                                        Text(r.title), std::to_string(r.title_font)};
     };
     ReadBack type_title_read;
     const auto type_title_read_back = [&] {
