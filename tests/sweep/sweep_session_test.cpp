@@ -79,6 +79,8 @@ using IsOpen = int (*)(XLContext*);
 using IsSessionOpen = bool (*)(XLContext*);
 using SaveToPart = int (*)(XLContext*);
 using SetShutdown = void (*)(XLContext*, XL_shutdown_callback_t);
+using SetMemory = void (*)(void* (*)(std::size_t), void (*)(void*));
+using ColumnLetters = char* (*)(XLContext*, int);
 
 // A failure inside the start ends it with the code of the step that failed,
 // or is one the start lets pass (the add-in's first hand-over, which it
@@ -174,6 +176,23 @@ TEST_F(SessionSweep, QuitSaveAndQueries) {
         {"XL_save_to_part", [&] { return Result(At<SaveToPart>(9)(ctx_)); }, sweep::Gives(0), Silent(1), "", {}, start, close},
         {"XL_is_open", [&] { return Result(At<IsOpen>(5)(ctx_)); }, sweep::Gives(1), Silent(1), "", {}, start, close, false},
         {"XL_is_session_open", [&] { return Result(At<IsSessionOpen>(14)(ctx_)); }, sweep::Gives(1), Silent(1), "", {}, start, close, false},
+        // The host's allocator pair, handed over again: the next text for the host comes from it.
+        {"XL_set_memory_callbacks",
+         [&] {
+             At<SetMemory>(0)(testing_host::HostHeap::Alloc, testing_host::HostHeap::Free);
+             char* letters = nullptr;
+             {
+                 excel_standin::CallLog::QuietScope quiet(world_->excel.Log());
+                 letters = world_->dll.Entry<ColumnLetters>(1, 13)(ctx_, 27);
+             }
+             const bool ours = letters && testing_host::HostHeap::Live().count(letters);
+             const std::string text = letters ? letters : "null";
+             if (ours) testing_host::HostHeap::Free(letters);
+             return Result(0, text + (ours ? " from the host's heap" : ""));
+         },
+         sweep::Gives(0, "AB from the host's heap"), Silent(0), "", {}, start, close, false},
+        {"XL_create_stub7", [&] { At<void (*)()>(7)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, start,
+         close, false},
         {"XL_set_shutdown_callback", [&] { At<SetShutdown>(4)(ctx_, nullptr); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, start,
          close, false},
     });
