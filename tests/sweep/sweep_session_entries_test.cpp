@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -377,8 +378,13 @@ TEST_F(Sweep, ComObjectMethods) {
 // objects, by-reference flags and flags as their arguments; and an event the
 // sink does not know. Each is answered S_OK, makes no Excel call, leaves the
 // flags it is handed as they were and keeps no reference on its arguments.
+// Fired with one argument too many, a known event is refused with
+// DISP_E_BADPARAMCOUNT; with a number where its first argument goes, with
+// DISP_E_TYPEMISMATCH (the objects unpacked before are let go).
 TEST_F(Sweep, TracedWorkbookEvents) {
     namespace event = excel_standin::workbook_event;
+    // format: one character per argument as the sink reads them (d object,
+    // b by-reference flag, B flag), and n for a number in their place.
     const auto fire = [this](DISPID id, const char* format) {
         platform::Dispatch sheet;
         {
@@ -396,6 +402,9 @@ TEST_F(Sweep, TracedWorkbookEvents) {
             } else if (*c == 'b') {
                 arg.vt = VT_BYREF | VT_BOOL;
                 arg.pboolVal = &cancel;
+            } else if (*c == 'n') {
+                arg.vt = VT_I4;
+                arg.lVal = 1;
             } else {
                 arg.vt = VT_BOOL;
                 arg.boolVal = VARIANT_TRUE;
@@ -430,9 +439,22 @@ TEST_F(Sweep, TracedWorkbookEvents) {
         {"WorkbookEvents (unknown event)", 0x7777, "dd"},
     };
     std::vector<Row> rows;
-    for (const Traced& t : traced)
+    std::deque<std::string> names;
+    std::deque<std::string> formats;
+    for (const Traced& t : traced) {
         rows.push_back({t.event, [fire, t] { return fire(t.id, t.format); }, sweep::Gives(S_OK), Silent(S_OK), "", {},
                         {}, {}, false});
+        if (t.id == 0x7777) continue;  // an unknown event is not unpacked
+        const char* more = formats.emplace_back(std::string(t.format) + "n").c_str();
+        rows.push_back({names.emplace_back(std::string(t.event) + " (one argument too many)").c_str(),
+                        [fire, t, more] { return fire(t.id, more); }, sweep::Gives(DISP_E_BADPARAMCOUNT),
+                        Silent(DISP_E_BADPARAMCOUNT), "", {}, {}, {}, false});
+        if (!*t.format) continue;
+        const char* wrong = formats.emplace_back("n" + std::string(t.format + 1)).c_str();
+        rows.push_back({names.emplace_back(std::string(t.event) + " (a number for its first argument)").c_str(),
+                        [fire, t, wrong] { return fire(t.id, wrong); }, sweep::Gives(DISP_E_TYPEMISMATCH),
+                        Silent(DISP_E_TYPEMISMATCH), "", {}, {}, {}, false});
+    }
     Run(rows);
 }
 
