@@ -8,10 +8,16 @@
 // dispatch); and each name lookup (GetIDsOfNames) once with an unknown name
 // and once with a transport failure.
 // Every run checks the entry's result, its out-parameters, the reports (box
-// and log line), and the leak accounting.
+// and log line), and the leak accounting. When the representative call looked
+// names up, it is made once more and the calls of that second run are the
+// ones failed: the DLL keeps some names once looked up.
 //
 // A table of rows, one per entry; a row for a new entry is one line:
 //   {"XL_set_cell_number", [&] { return sweep::Result(set_number(ctx(), 2, 1, 1.5)); }, sweep::Gives(1), sweep::Fails(0)},
+// Every slot of the nine host tables needs a row in one of the files
+// tests/sweep/sweep_*_test.cpp: sweep_coverage_test reads them and finds a
+// row by its entry's name as the row's first text, alone or followed by a
+// blank and the case ("XL_set_axis (set)").
 #pragma once
 #include <functional>
 #include <map>
