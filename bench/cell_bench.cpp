@@ -10,7 +10,8 @@
 // log is off while timing (a separate pass counts the calls). Prints, per
 // entry, the median microseconds per call of both sides over the runs, the
 // median ratio with its spread (lowest and highest), and the Excel calls each
-// call of the entry made.
+// call of the entry made. Then, untimed, the Excel calls and the name
+// lookups of a few display and menu entries, on a first and a later call.
 #include <windows.h>
 #include <ole2.h>
 
@@ -323,6 +324,41 @@ int main() {
             std::printf("%-38s %11.2f %11.2f %7.2f %13s %9.2f %9.2f %9.2f\n", bench.entry, Median(dll_us),
                         Median(direct_us), Median(ratios), spread, dll_calls.first, dll_calls.second,
                         direct_calls.first);
+        }
+
+        // The display and menu entries are not timed: their cost against a
+        // real Excel is their round trips. Counted on a first call (Office
+        // member names are looked up then) and on a later one.
+        struct Counted {
+            const char* entry;
+            std::function<void()> call;
+            std::function<bool()> done;  // what the call must have changed
+        };
+        auto& excel = world.excel.Excel();
+        const auto bar = excel.CommandBar(L"Worksheet Menu Bar");
+        const auto file_item = [&]() -> excel_standin::ControlModel& { return *bar->controls.front()->controls.front(); };
+        const Counted counted[] = {
+            {"1.8 XL_show_spreadsheet", [&] { dll.Entry<void (*)(XLContext*)>(1, 8)(ctx); },
+             [&] { return ctx->workbook && excel_standin::BookOf(ctx->workbook.get())->window->width == 750; }},
+            {"2.5 XL_rename_menu", [&] { dll.Entry<void (*)(XLContext*, int, const char*)>(2, 5)(ctx, 1, "Part &File"); },
+             [&] { return bar->controls.front()->caption == L"Part &File"; }},
+            {"2.8 XL_enable_menu_item", [&] { dll.Entry<void (*)(XLContext*, int, int, int)>(2, 8)(ctx, 1, 1, 0); },
+             [&] { return !file_item().enabled; }},
+            {"2.9 XL_rename_menu_item",
+             [&] { dll.Entry<void (*)(XLContext*, int, int, const char*)>(2, 9)(ctx, 1, 1, "&New part"); },
+             [&] { return file_item().caption == L"&New part"; }},
+        };
+        std::printf("\nExcel calls per call of the display and menu entries (not timed):\n\n");
+        std::printf("%-38s %9s %14s %14s\n", "entry", "DLL inv", "look (first)", "look (later)");
+        for (const Counted& entry : counted) {
+            log.Clear();
+            entry.call();
+            Check(entry.done(), entry.entry, 0, 0);
+            const Counts first = CountAndClear(log);
+            entry.call();
+            Check(entry.done(), entry.entry, 0, 0);
+            const Counts later = CountAndClear(log);
+            std::printf("%-38s %9zu %14zu %14zu\n", entry.entry, later.invokes, first.lookups, later.lookups);
         }
         if (!testing_host::MessageBoxesSeen().empty()) {
             std::fprintf(stderr, "the entries reported %zu failures\n", testing_host::MessageBoxesSeen().size());

@@ -23,18 +23,18 @@ constexpr int kKeepEdits = 1;
 constexpr double kWidthMargin = 50.0;
 constexpr double kHeightMargin = 120.0;
 
-// Calculation on, then the workbook opened in Excel's own window.
-platform::ComPtr<IOleObject> OpenWindow(XLContext* ctx) {
+// Calculation on, then the workbook opened in Excel's own window. The
+// workbook's Application comes back for the sizing, fetched once.
+platform::ComPtr<IOleObject> OpenWindow(XLContext* ctx, Dispatch& application) {
     platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);
-    const Dispatch application = XL__get_object(ctx->workbook.get(), xl::kApplication);
+    application = XL__get_object(ctx->workbook.get(), xl::kApplication);
     platform::Put(application.get(), xl::kCalculation, static_cast<int>(xl::kCalculationAutomatic));
     object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
     return object;
 }
 
 // The workbook window a little smaller than Excel's.
-void SizeWindow(XLContext* ctx) {
-    const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
+void SizeWindow(const Dispatch& application) {
     const double height = platform::Get(application.get(), xl::kHeight).as_double();
     const double width = platform::Get(application.get(), xl::kWidth).as_double();
     const Dispatch window = XL__get_object(application.get(), xl::kActiveWindow);
@@ -98,12 +98,13 @@ void RunSpreadSheetLoop(XLContext* ctx) {
     // say) takes effect when the entry returns.
     const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
-        const platform::ComPtr<IOleObject> object = OpenWindow(ctx);
+        Dispatch application;
+        const platform::ComPtr<IOleObject> object = OpenWindow(ctx, application);
 #ifdef SHEETLNK_LEGACY
-        SizeWindow(ctx);
+        SizeWindow(application);
 #else
         try {
-            SizeWindow(ctx);
+            SizeWindow(application);
         } catch (...) {
             // The loop runs with whatever size the window has.
         }
@@ -132,7 +133,8 @@ void RunSpreadSheetLoop(XLContext* ctx) {
 
 void XL_show_spreadsheet(XLContext* ctx) {
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
-        const platform::ComPtr<IOleObject> object = OpenWindow(ctx);
-        SizeWindow(ctx);
+        Dispatch application;
+        const platform::ComPtr<IOleObject> object = OpenWindow(ctx, application);
+        SizeWindow(application);
     } XL_END_ENTRY;
 }

@@ -1,6 +1,9 @@
 #include "MenuBar.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include "XLMenuCallback.h"
 #include "bridge/ExcelDispids.h"
@@ -12,6 +15,17 @@ using platform::Dispatch;
 using platform::Variant;
 
 namespace office {
+
+DISPID IdOf(IDispatch* object, const wchar_t* member) {
+    static std::map<std::wstring, DISPID, std::less<>> known;
+    const std::wstring_view key(member);
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    const std::size_t dot = key.rfind(L'.');
+    const DISPID id = platform::IdOfName(object, dot == std::wstring_view::npos ? member : member + dot + 1);
+    known.emplace(key, id);
+    return id;
+}
+
 namespace {
 
 // Nothing (a null object, or no value at all) is none; anything else must be an object.
@@ -62,7 +76,9 @@ Dispatch XL__worksheet_menu_bar_of(IDispatch* application) {
 }
 
 Dispatch XL__worksheet_menu_bar(XLContext* ctx) {
-    const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
+    IDispatch* workbook = XL__session_workbook(ctx);
+    if (ctx->application) return XL__worksheet_menu_bar_of(ctx->application.get());
+    const Dispatch application = XL__get_object(workbook, xl::kApplication);
     return XL__worksheet_menu_bar_of(application.get());
 }
 

@@ -17,10 +17,16 @@ namespace office {
 inline constexpr long kControlButton = 1;
 inline constexpr long kControlPopup = 10;
 
-// Office members are reached by name: their DISPIDs are the command bars' own.
+// Office members are reached by name: their DISPIDs are the command bars'
+// own. Each name is looked up once (a lookup is a round trip to Excel) and
+// its DISPID kept for the process. A name that two Office interfaces carry
+// under different DISPIDs is spelled with its interface, as
+// "CommandBarPopup.Controls"; the lookup asks for the part after the dot.
+DISPID IdOf(IDispatch* object, const wchar_t* member);
+
 template <class... A>
 platform::Variant Get(IDispatch* object, const wchar_t* member, A&&... args) {
-    return platform::Get(object, platform::IdOfName(object, member), std::forward<A>(args)...);
+    return platform::Get(object, IdOf(object, member), std::forward<A>(args)...);
 }
 template <class... A>
 platform::Dispatch GetObject(IDispatch* object, const wchar_t* member, A&&... args) {
@@ -28,11 +34,11 @@ platform::Dispatch GetObject(IDispatch* object, const wchar_t* member, A&&... ar
 }
 template <class V>
 void Put(IDispatch* object, const wchar_t* member, V&& value) {
-    platform::Put(object, platform::IdOfName(object, member), std::forward<V>(value));
+    platform::Put(object, IdOf(object, member), std::forward<V>(value));
 }
 template <class... A>
 platform::Variant Call(IDispatch* object, const wchar_t* member, A&&... args) {
-    return platform::Call(object, platform::IdOfName(object, member), std::forward<A>(args)...);
+    return platform::Call(object, IdOf(object, member), std::forward<A>(args)...);
 }
 
 // FindControl on a command bar with one criterion, the other four missing:
@@ -50,7 +56,7 @@ platform::Dispatch ControlAt(IDispatch* controls, long index);
 }  // namespace office
 
 // Application.CommandBars("Worksheet Menu Bar") of an application, and of
-// the session's workbook.
+// the session's workbook (through the application the session holds).
 platform::Dispatch XL__worksheet_menu_bar_of(IDispatch* application);
 platform::Dispatch XL__worksheet_menu_bar(XLContext* ctx);
 // The bar's control at menu_index.

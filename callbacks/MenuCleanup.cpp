@@ -31,7 +31,7 @@ struct Failures {
 // macro): added ones are deleted, built-in ones the host took over are reset,
 // and their slots go back to the pool.
 void RemoveHostItems(IDispatch* popup, XLMenuCallbackPool* pool, Failures& failures) {
-    const Dispatch items = office::GetObject(popup, L"Controls");
+    const Dispatch items = office::GetObject(popup, L"CommandBarPopup.Controls");
     const long count = CountOf(items.get());
     long i = 1;
     for (long visit = 0; visit < count; ++visit) {
@@ -61,7 +61,7 @@ void RemoveHostItems(IDispatch* popup, XLMenuCallbackPool* pool, Failures& failu
 
 void XL__free_menu_item_slots(IDispatch* control, XLMenuCallbackPool& pool) {
     if (!IsPopup(control)) return;
-    const Dispatch items = office::GetObject(control, L"Controls");
+    const Dispatch items = office::GetObject(control, L"CommandBarPopup.Controls");
     const long count = CountOf(items.get());
     for (long i = 1; i <= count; ++i) {
         const Dispatch item = office::ControlAt(items.get(), i);
@@ -83,7 +83,7 @@ void XL__remove_host_menus(IDispatch* application, XLMenuCallbackPool* pool) {
 #ifdef SHEETLNK_LEGACY
     (void)pool;
     try {
-        office::Call(bar.get(), L"Reset");
+        office::Call(bar.get(), L"CommandBar.Reset");
     } catch (const platform::ComError& error) {
         failures.Add(error);
     }

@@ -46,7 +46,7 @@ int XL_add_menu_item(XLContext* ctx, int menu_index, const char* label, XL_menu_
         if (menu_index <= 0) return 0;
         const Dispatch popup = XL__menu_bar_control(ctx, menu_index);
         XL__mark_popup_of_host_item(popup.get());
-        const Dispatch items = office::GetObject(popup.get(), L"Controls");
+        const Dispatch items = office::GetObject(popup.get(), L"CommandBarPopup.Controls");
         const Dispatch item = office::AddControl(items.get(), office::kControlButton, true);
         office::Put(item.get(), L"Caption", Bstr::FromAnsi(label));
         if (begin_group == 1) office::Put(item.get(), L"BeginGroup", true);

@@ -46,12 +46,16 @@ private:
     bool off_ = false;
 };
 
-// A chart sheet's object answers for ChartType; a worksheet's does not.
+// A chart sheet's object answers for ChartType; a worksheet's does not know
+// the name. Any other failure (Excel gone) is the caller's error.
 bool IsChartSheet(IDispatch* sheet) {
     wchar_t name[] = L"ChartType";
     LPOLESTR names[] = {name};
     DISPID id = DISPID_UNKNOWN;
-    return SUCCEEDED(sheet->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
+    const HRESULT hr = sheet->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (hr == DISP_E_UNKNOWNNAME) return false;
+    platform::ThrowIfFailed(hr);
+    return true;
 }
 
 void ShowWorkbookObject(XLContext* ctx, LONG verb) {

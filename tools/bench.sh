@@ -12,8 +12,8 @@ esac
 "$root/tools/install-deps.sh"
 SHEETLNK_FLAVOURS=${SHEETLNK_FLAVOURS:-x86_64-current} "$root/tools/build.sh"
 source "$root/tools/wine-env.sh"
-wine_prefix current
-wine_server_start
+wine_prefix current || { echo "bench: the Wine prefix could not be created" >&2; exit 1; }
+wine_server_start || { echo "bench: the Wine server could not be started" >&2; exit 1; }
 trap wine_server_stop EXIT
 cd "${SHEETLNK_BUILD_DIR:-$root/build}/x86_64-current/bin"
 [[ $which == process ]] || "$WINE" sheetlnk_cell_bench.exe

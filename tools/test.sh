@@ -18,7 +18,11 @@ for f in $flavours; do
         status=1
         continue
     fi
-    wine_server_start
+    if ! wine_server_start; then
+        echo "=== tests: x86_64 $flavour build NOT RUN: the Wine server could not be started ===" >&2
+        status=1
+        continue
+    fi
     # No retries: a test that hangs or fails once is a fault to find.
     (cd "$build_root/x86_64-$flavour" && ctest --output-on-failure -j "$(nproc)" --timeout 120) || status=1
     wine_server_stop

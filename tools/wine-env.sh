@@ -43,12 +43,28 @@ wine_prefix() {
 }
 
 # A persistent server with its output detached, so test processes start fast
-# and nothing keeps ctest's pipes open.
+# and nothing keeps ctest's pipes open. When a server already runs for the
+# prefix (wineserver -p then exits with 2), that one is used, and left
+# running by wine_server_stop.
 wine_server_start() {
-    "$WINESERVER" -p >/dev/null 2>&1 </dev/null
+    local status=0
+    "$WINESERVER" -p >/dev/null 2>&1 </dev/null || status=$?
+    case $status in
+    0) sheetlnk_started_wineserver=1 ;;
+    2)
+        sheetlnk_started_wineserver=0
+        echo "wine_server_start: a Wine server already runs for $WINEPREFIX; using it (it is left running)" >&2
+        ;;
+    *)
+        echo "wine_server_start: wineserver -p failed for $WINEPREFIX (exit code $status)" >&2
+        return $status
+        ;;
+    esac
     "$WINE" wineboot >/dev/null 2>&1 </dev/null
 }
 
+# Stops the server that wine_server_start started; one it found running stays.
 wine_server_stop() {
+    [[ ${sheetlnk_started_wineserver:-1} == 1 ]] || return 0
     "$WINESERVER" -k >/dev/null 2>&1 || true
 }

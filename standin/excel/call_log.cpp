@@ -192,14 +192,20 @@ void CallLog::ReturnNothing(std::wstring member, int nth, std::wstring object) {
     failures_.back().failure.nothing = true;
 }
 
+void CallLog::FailLookup(std::wstring member, int nth, HRESULT hr, std::wstring object) {
+    FailCall(std::move(member), nth, hr, {}, std::move(object), false);
+    failures_.back().lookup = true;
+}
+
 void CallLog::SetResultType(std::size_t index, VARTYPE type) noexcept {
     if (index < calls_.size()) calls_[index].result_type = type;
 }
 
-bool CallLog::TakeFailure(std::wstring_view object, std::wstring_view member, Failure* out) {
+bool CallLog::TakeFailure(std::wstring_view object, std::wstring_view member, Failure* out, bool lookup) {
     if (quiet_ > 0) return false;
     bool fail = false;
     for (Injected& injected : failures_) {
+        if (injected.lookup != lookup) continue;
         if (!SameName(injected.member, member)) continue;
         if (!injected.object.empty() && !SameName(injected.object, object)) continue;
         ++injected.seen;

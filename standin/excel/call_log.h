@@ -66,13 +66,18 @@ public:
     // so do the `times` - 1 calls after it (times < 0: every call from the
     // nth on). With as_exception (Excel's way) the failure comes back as
     // DISP_E_EXCEPTION with EXCEPINFO holding hr and the description; without
-    // it, Invoke (or the OLE method) returns hr itself. Lookups never fail.
+    // it, Invoke (or the OLE method) returns hr itself: how a transport failure
+    // comes back (RPC_E_DISCONNECTED, RPC_S_SERVER_UNAVAILABLE as an HRESULT).
     void FailCall(std::wstring member, int nth, HRESULT hr, std::wstring description = {},
                   std::wstring object = {}, bool as_exception = true, int times = 1);
     // The nth call of the member (a get that returns an object) gives
     // Nothing: S_OK with a null VT_DISPATCH, as Excel's properties do where
     // there is no object.
     void ReturnNothing(std::wstring member, int nth, std::wstring object = {});
+    // The nth name lookup (GetIDsOfNames, 1-based, counted from now) of the
+    // member, on any object or on the object kind given, fails with hr: an
+    // unknown name (DISP_E_UNKNOWNNAME) or a transport failure.
+    void FailLookup(std::wstring member, int nth, HRESULT hr, std::wstring object = {});
     void ClearFailures() noexcept {
         failures_.clear();
         answers_.clear();
@@ -88,9 +93,9 @@ public:
         bool as_exception = true;
         bool nothing = false;  // answer Nothing instead of failing
     };
-    // Counts a call of (object, member) against the failures; true when this
-    // call must fail, with the failure in *out.
-    bool TakeFailure(std::wstring_view object, std::wstring_view member, Failure* out);
+    // Counts a call (or, with lookup, a name lookup) of (object, member)
+    // against the failures; true when it must fail, with the failure in *out.
+    bool TakeFailure(std::wstring_view object, std::wstring_view member, Failure* out, bool lookup = false);
 
     // Answer injection: the nth call (1-based, counted from now) of the
     // member, on any object or on the object kind given, runs as usual but
@@ -123,6 +128,7 @@ private:
         int nth = 1;
         int times = 1;
         int seen = 0;
+        bool lookup = false;
         Failure failure;
     };
     struct Answer {

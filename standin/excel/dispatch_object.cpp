@@ -204,6 +204,12 @@ HRESULT DispatchObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
         entry.member = asked;
         entry.kind = CallKind::Lookup;
         HRESULT hr = DISP_E_UNKNOWNNAME;
+        CallLog::Failure injected;
+        if (World().log.TakeFailure(kind_, asked, &injected, true)) {
+            entry.result = injected.hr;
+            World().log.Record(std::move(entry));
+            return injected.hr;
+        }
         for (std::size_t m = 0; m < MemberCount(); ++m) {
             const MemberInfo info = MemberAt(m);
             if (SameName(info.name, asked)) {

@@ -156,7 +156,6 @@ TEST_F(SpreadsheetLoop, OpensAndSizesTheWindowThenRunsTheHostLoopInContextSeven)
                            L"Workbook.Application get()",
                            L"Application.Calculation put(VT_I4 -4105)",
                            L"IOleObject.DoVerb ole(VT_I4 -2, VT_UNKNOWN object, VT_I4 0, VT_UNKNOWN null, VT_UNKNOWN null)",
-                           L"Workbook.Application get()",
                            L"Application.Height get()",
                            L"Application.Width get()",
                            L"Application.ActiveWindow get()",
@@ -297,7 +296,8 @@ TEST_F(SpreadsheetLoop, AFailedSetUpIsReportedAndNoLoopRuns) {
 
 TEST_F(SpreadsheetLoop, ShowingTheSpreadsheetSetsUpTheWindowWithoutALoopAndReportsASizingFailure) {
     Entry<ContextEntry>(1, 8)(ctx_);
-    EXPECT_EQ(Calls().size(), 9u);
+    EXPECT_EQ(Calls().size(), 8u);
+    EXPECT_EQ(Log().Count(L"Application", L"Workbook"), 1u) << "the Application is fetched once";
     EXPECT_EQ(Book().window->width, 750);
     EXPECT_EQ(Book().window->height, 480);
     Log().FailCall(L"Height", 1, 0x800A01A8, L"Unable to set the Height property", L"Window");

@@ -274,6 +274,25 @@ TEST(StandinAutomation, InjectedFailuresHitTheNthCallOnlyAndCarryTheirDescriptio
     EXPECT_EQ(RawInvoke(w.app.get(), 0x22e, DISPATCH_PROPERTYPUT, {Variant(false)}, nullptr, &excep), E_ACCESSDENIED);
 }
 
+// A lookup failure hits the nth lookup of the name only, is logged as a
+// lookup with its HRESULT, and leaves the id unknown; calls by DISPID and
+// later lookups are not touched.
+TEST(StandinAutomation, InjectedLookupFailuresHitTheNthLookupOnly) {
+    World w;
+    w.excel.Log().FailLookup(L"visible", 2, RPC_E_DISCONNECTED, L"Application");
+    EXPECT_EQ(platform::IdOfName(w.app.get(), L"Visible"), 0x22e);
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"Visible")};
+    DISPID id = 0;
+    EXPECT_EQ(w.app->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), RPC_E_DISCONNECTED);
+    EXPECT_EQ(id, DISPID_UNKNOWN);
+    EXPECT_NO_THROW(Put(w.app.get(), 0x22e, false)) << "an Invoke is not a lookup";
+    EXPECT_EQ(platform::IdOfName(w.app.get(), L"Visible"), 0x22e);
+    std::vector<HRESULT> lookups;
+    for (const auto& call : w.excel.Log().Calls())
+        if (call.kind == excel_standin::CallKind::Lookup) lookups.push_back(call.result);
+    EXPECT_EQ(lookups, (std::vector<HRESULT>{S_OK, RPC_E_DISCONNECTED, S_OK}));
+}
+
 TEST(StandinAutomation, CollectionsCountAndIndexByNumberAndByName) {
     World w;
     w.book->sheets[1]->name = L"Data";

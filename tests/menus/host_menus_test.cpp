@@ -53,8 +53,8 @@ Lines operator+(Lines a, const Lines& b) {
     return a;
 }
 
+// The menu bar through the application the session holds.
 const Lines kBar = {
-    L"Workbook.Application get()",
     L"Application.CommandBars get()",
     L"CommandBars.Item get(VT_BSTR \"Worksheet Menu Bar\")",
 };

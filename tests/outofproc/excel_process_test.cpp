@@ -84,7 +84,9 @@ void StartAcrossProcesses(const std::string& part_file, bool create_new, Process
 
 // Closes the session through slot 0.3; Excel then goes by itself: nothing
 // of the session keeps it, and the DLL did not have to terminate it.
-void CloseAndSeeExcelEnd(ProcessSession& session) {
+// locks_kept: the module's locks that outlive this session (objects of an
+// earlier session that a dead Excel never let go of).
+void CloseAndSeeExcelEnd(ProcessSession& session, long locks_kept = 0) {
     Slot<void (*)(XLContext*)>(0, 3)(session.ctx);
     const bool ended = WaitServing(session.excel_process, kExcelExitBoundMs);
     EXPECT_TRUE(ended);
@@ -93,7 +95,7 @@ void CloseAndSeeExcelEnd(ProcessSession& session) {
         GetExitCodeProcess(session.excel_process, &exit_code);
         EXPECT_EQ(exit_code, 0u);
         // Excel let go of every object of the DLL's (site, sinks, callbacks).
-        EXPECT_EQ(_Module.LockCount(), 0);
+        EXPECT_EQ(_Module.LockCount(), locks_kept);
     } else {
         // The test started this Excel (through COM): it ends it, and only it.
         testing_host::TerminateStartedProcess(session.excel_pid, kExcelExitBoundMs);
@@ -212,6 +214,29 @@ TEST_F(ExcelInItsOwnProcess, DemoSessionWriteSaveEditInTheLoopAndOpenAgain) {
     EXPECT_EQ(CellAt(third.ctx, 1, 0), "1 42.500000");
     EXPECT_EQ(CellAt(third.ctx, 3, 0), "2 \"edited in the loop\"");
     CloseAndSeeExcelEnd(third);
+}
+
+// An Excel process that died (here the test ends it) leaves its class
+// object registered with Wine's RPC service; the next test's registration
+// starts clean, so COM starts a new Excel instead of handing out the dead
+// one's class object.
+TEST_F(ExcelInItsOwnProcess, AfterAnExcelProcessDiedTheNextRegistrationStartsANewOne) {
+    ProcessSession dead;
+    ASSERT_NO_FATAL_FAILURE(StartAcrossProcesses(part_file_, true, &dead));
+    testing_host::TerminateStartedProcess(dead.excel_pid, kExcelExitBoundMs);
+    CloseHandle(dead.excel_process);
+    // The session goes with its Excel: what the close could not reach is
+    // reported, and what the dead Excel held of the DLL's objects stays held.
+    Slot<void (*)(XLContext*)>(0, 3)(dead.ctx);
+    MessageBoxesSeen().clear();
+    const long held_by_the_dead = _Module.LockCount();
+
+    LocalServerRegistration again;
+    ASSERT_TRUE(again.ok());
+    ProcessSession next;
+    ASSERT_NO_FATAL_FAILURE(StartAcrossProcesses(part_file_, true, &next));
+    EXPECT_NE(next.excel_pid, dead.excel_pid);
+    CloseAndSeeExcelEnd(next, held_by_the_dead);
 }
 
 }  // namespace

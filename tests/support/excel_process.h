@@ -6,7 +6,9 @@
 
 namespace testing_host {
 
-// The stand-in registered as a local server for as long as this lives.
+// The stand-in registered as a local server for as long as this lives, from
+// a clean registry of running class objects: no class object of a server
+// that died before (which COM would hand out in place of a new server).
 class LocalServerRegistration {
 public:
     LocalServerRegistration();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "hostapi/hostsys.h"
@@ -16,6 +17,8 @@ namespace {
 // Excel's "Subscript out of range": a failure the reporter shows in a box (its
 // "method failed" errors are only logged).
 constexpr HRESULT kSweepError = static_cast<HRESULT>(0x800A0009);
+// RPC_S_SERVER_UNAVAILABLE as an HRESULT: Excel's process has gone.
+constexpr HRESULT kServerUnavailable = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
 
 int CountOf(const std::string& text, const std::string& what) {
     int n = 0;
@@ -42,16 +45,39 @@ Outcome Result(long long result, std::string outs, std::set<void*> handed) {
     return outcome;
 }
 
-void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing, int nth, bool nothing) {
+std::vector<excel_standin::LoggedCall> FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing,
+                                                          int nth, Failing how) {
     if (row.prepare) {
         excel_standin::CallLog::QuietScope quiet(log_);
         row.prepare();
     }
     log_.Clear();
     log_.ClearFailures();
+    // The HRESULT the failure brings, as the reporter's log line shows it.
+    HRESULT injected = S_OK;
     if (failing) {
-        if (nothing) log_.ReturnNothing(failing->member, nth, failing->object);
-        else log_.FailCall(failing->member, nth, kSweepError, L"Sweep: the call failed", failing->object);
+        switch (how) {
+            case Failing::Excel:
+                injected = kSweepError;
+                log_.FailCall(failing->member, nth, kSweepError, L"Sweep: the call failed", failing->object);
+                break;
+            case Failing::Transport:
+                injected = (transport_turn_++ % 2) ? kServerUnavailable : RPC_E_DISCONNECTED;
+                log_.FailCall(failing->member, nth, injected, {}, failing->object, false);
+                break;
+            case Failing::Nothing:
+                injected = E_POINTER;
+                log_.ReturnNothing(failing->member, nth, failing->object);
+                break;
+            case Failing::Lookup:
+                injected = DISP_E_UNKNOWNNAME;
+                log_.FailLookup(failing->member, nth, DISP_E_UNKNOWNNAME, failing->object);
+                break;
+            case Failing::LookupTransport:
+                injected = (transport_turn_++ % 2) ? kServerUnavailable : RPC_E_DISCONNECTED;
+                log_.FailLookup(failing->member, nth, injected, failing->object);
+                break;
+        }
     }
     const std::size_t boxes_before = testing_host::MessageBoxesSeen().size();
     const std::size_t log_before = hoststub::State().log.size();
@@ -67,47 +93,61 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
     const int lines =
         CountOf(host_log, "SHEETLNK: caught com error") + CountOf(host_log, "SHEETLNK: unexpected C++ exception");
     log_.ClearFailures();
+    std::vector<excel_standin::LoggedCall> calls = log_.Calls();
     if (row.cleanup) {
         excel_standin::CallLog::QuietScope quiet(log_);
         row.cleanup();
     }
 
-    if (!failing) {
-        EXPECT_EQ(boxes, 0u) << "the representative call of " << row.entry << " reported: " << log;
-        EXPECT_EQ(lines, 0) << log;
-    } else {
-        SCOPED_TRACE(std::string(row.entry) + " with " + Name(*failing) + " #" + std::to_string(nth) +
-                     (nothing ? " giving Nothing" : " failing"));
-        // The failure reached the call it was meant for.
-        bool hit = false;
-        for (const auto& call : log_.Calls()) {
-            if (call.kind == excel_standin::CallKind::Lookup) continue;
-            if (call.object == failing->object && call.member == failing->member &&
-                (nothing ? call.result == S_OK && call.result_type == VT_DISPATCH : FAILED(call.result)))
-                hit = true;
-        }
-        EXPECT_TRUE(hit) << "the injected failure was never reached";
-        const std::wstring name = failing->object + L"." + failing->member;
-        const std::wstring numbered = name + L"#" + std::to_wstring(nth);
-        auto other = row.otherwise.end();
-        if (nothing) {
-            other = row.otherwise.find(numbered + L"=Nothing");
-            if (other == row.otherwise.end()) other = row.otherwise.find(name + L"=Nothing");
-        }
-        if (other == row.otherwise.end()) other = row.otherwise.find(numbered);
-        if (other == row.otherwise.end()) other = row.otherwise.find(name);
-        const Expect& expect = other != row.otherwise.end() ? other->second : row.on_failure;
+    const auto check_result = [&](const Expect& expect) {
         if (expect.result == kAnyNegative) {
             EXPECT_LT(outcome.result, 0);
         } else if (expect.result != kAnyResult) {
             EXPECT_EQ(outcome.result, expect.result);
         }
+    };
+    if (!failing) {
+        SCOPED_TRACE(std::string(row.entry) + ", its representative call");
+        EXPECT_EQ(boxes, 0u) << log;
+        EXPECT_EQ(lines, 0) << log;
+        check_result(row.success);
+        EXPECT_EQ(outcome.outs, row.success.outs ? row.success.outs : "");
+    } else {
+        static const char* const kHow[] = {" failing", " failing in transport", " giving Nothing", " not found by name",
+                                           " failing in transport while looked up"};
+        SCOPED_TRACE(std::string(row.entry) + " with " + Name(*failing) + " #" + std::to_string(nth) +
+                     kHow[static_cast<int>(how)]);
+        // The failure reached the call it was meant for.
+        bool hit = false;
+        for (const auto& call : calls) {
+            const bool lookup = how == Failing::Lookup || how == Failing::LookupTransport;
+            if ((call.kind == excel_standin::CallKind::Lookup) != lookup) continue;
+            if (call.object == failing->object && call.member == failing->member &&
+                (how == Failing::Nothing ? call.result == S_OK && call.result_type == VT_DISPATCH : FAILED(call.result)))
+                hit = true;
+        }
+        EXPECT_TRUE(hit) << "the injected failure was never reached";
+        const std::wstring name = failing->object + L"." + failing->member;
+        const std::wstring numbered = name + L"#" + std::to_wstring(nth);
+        static const wchar_t* const kSuffix[] = {L"", L"=Transport", L"=Nothing", L"=Lookup", L"=Transport"};
+        const std::wstring suffix = kSuffix[static_cast<int>(how)];
+        auto other = row.otherwise.end();
+        if (!suffix.empty()) {
+            other = row.otherwise.find(numbered + suffix);
+            if (other == row.otherwise.end()) other = row.otherwise.find(name + suffix);
+        }
+        if (other == row.otherwise.end()) other = row.otherwise.find(numbered);
+        if (other == row.otherwise.end()) other = row.otherwise.find(name);
+        const Expect& expect = other != row.otherwise.end() ? other->second : row.on_failure;
+        check_result(expect);
         EXPECT_EQ(outcome.outs, expect.outs ? expect.outs : row.untouched_outs);
         if (expect.report == Report::Once) {
             EXPECT_EQ(boxes, 1u) << log;
             EXPECT_EQ(lines, 1) << log;
             if (lines == 1 && CountOf(host_log, "caught com error") == 1) {
-                EXPECT_NE(host_log.find(nothing ? "80004003" : "800a0009"), std::string::npos) << log;
+                char code[16];
+                std::snprintf(code, sizeof code, "%08lx", static_cast<unsigned long>(injected));
+                EXPECT_NE(host_log.find(code), std::string::npos) << log;
             }
         } else if (expect.report == Report::Silent) {
             EXPECT_EQ(boxes, 0u) << log;
@@ -119,27 +159,43 @@ void FaultSweep::RunOne(const Row& row, const excel_standin::LoggedCall* failing
         ++failing_runs_;
     }
     EXPECT_TRUE(testing_host::HoldsNoMoreThan(kept_, outcome.handed))
-        << row.entry << (failing ? " with " + Name(*failing) + (nothing ? " giving Nothing" : " failing") : std::string());
+        << row.entry << (failing ? " with " + Name(*failing) : std::string());
     FreeHanded(outcome.handed);
+    return calls;
 }
 
 void FaultSweep::Run(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         ++entries_;
-        RunOne(row, nullptr, 0, false);
-        std::vector<excel_standin::LoggedCall> calls;
-        for (const auto& call : log_.Calls())
-            if (call.kind != excel_standin::CallKind::Lookup) calls.push_back(call);
+        std::vector<excel_standin::LoggedCall> made = RunOne(row, nullptr, 0, Failing::Excel);
+        const auto is_lookup = [](const excel_standin::LoggedCall& call) {
+            return call.kind == excel_standin::CallKind::Lookup;
+        };
+        // Names the DLL keeps once looked up: the calls of a second run are
+        // the ones it makes from then on.
+        if (std::any_of(made.begin(), made.end(), is_lookup)) made = RunOne(row, nullptr, 0, Failing::Excel);
         if (!row.calls_excel) {
-            EXPECT_TRUE(calls.empty()) << row.entry << " called Excel";
+            EXPECT_TRUE(std::none_of(made.begin(), made.end(), [&](const auto& call) { return !is_lookup(call); }))
+                << row.entry << " called Excel";
             continue;
         }
-        EXPECT_FALSE(calls.empty()) << row.entry << " made no Excel call";
+        EXPECT_TRUE(std::any_of(made.begin(), made.end(), [&](const auto& call) { return !is_lookup(call); }))
+            << row.entry << " made no Excel call";
         std::map<std::wstring, int> seen;
-        for (const auto& call : calls) {
-            const int nth = ++seen[call.object + L"." + call.member];
-            RunOne(row, &call, nth, false);
-            if (call.kind != excel_standin::CallKind::Put && call.result_type == VT_DISPATCH) RunOne(row, &call, nth, true);
+        std::map<std::wstring, int> looked_up;
+        for (const auto& call : made) {
+            const std::wstring name = call.object + L"." + call.member;
+            if (is_lookup(call)) {
+                const int nth = ++looked_up[name];
+                RunOne(row, &call, nth, Failing::Lookup);
+                RunOne(row, &call, nth, Failing::LookupTransport);
+                continue;
+            }
+            const int nth = ++seen[name];
+            RunOne(row, &call, nth, Failing::Excel);
+            RunOne(row, &call, nth, Failing::Transport);
+            if (call.kind != excel_standin::CallKind::Put && call.result_type == VT_DISPATCH)
+                RunOne(row, &call, nth, Failing::Nothing);
         }
     }
 }

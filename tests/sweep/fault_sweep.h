@@ -1,13 +1,23 @@
 // The fault sweep: an entry is called once as it is (its representative
-// call), the Excel calls it makes are read from the stand-in's call log, and
-// then it is called once more for each of those calls with that one call
-// failing: with an HRESULT and Excel's EXCEPINFO, and, where the call gave
-// back an object, once more with Nothing (a null dispatch). Every run checks
-// the entry's result, its out-parameters, the reports (box and log line),
-// and the leak accounting.
+// call, whose result and out-parameters are checked), the Excel calls it makes
+// are read from the stand-in's call log, and then it is called once more for
+// each of those calls with that one call failing: with an HRESULT and Excel's
+// EXCEPINFO; once more with a transport failure (the call never reaches
+// Excel: RPC_E_DISCONNECTED or RPC_S_SERVER_UNAVAILABLE, taking turns);
+// where the call gave back an object, once more with Nothing (a null
+// dispatch); and each name lookup (GetIDsOfNames) once with an unknown name
+// and once with a transport failure.
+// Every run checks the entry's result, its out-parameters, the reports (box
+// and log line), and the leak accounting. When the representative call looked
+// names up, it is made once more and the calls of that second run are the
+// ones failed: the DLL keeps some names once looked up.
 //
 // A table of rows, one per entry; a row for a new entry is one line:
-//   {"XL_set_cell_number", [&] { return sweep::Result(set_number(ctx(), 2, 1, 1.5)); }, sweep::Fails(0)},
+//   {"XL_set_cell_number", [&] { return sweep::Result(set_number(ctx(), 2, 1, 1.5)); }, sweep::Gives(1), sweep::Fails(0)},
+// Every slot of the nine host tables needs a row in one of the files
+// tests/sweep/sweep_*_test.cpp: sweep_coverage_test reads them and finds a
+// row by its entry's name as the row's first text, alone or followed by a
+// blank and the case ("XL_set_axis (set)").
 #pragma once
 #include <functional>
 #include <map>
@@ -43,19 +53,27 @@ struct Expect {
 inline Expect Fails(long long result, const char* outs = nullptr) { return {result, outs, Report::Once}; }
 inline Expect Silent(long long result, const char* outs = nullptr) { return {result, outs, Report::Silent}; }
 inline Expect AtMostOnce(long long result, const char* outs = nullptr) { return {result, outs, Report::AtMostOnce}; }
+// What the representative call must give: a result and the out-parameters, reporting nothing.
+inline Expect Gives(long long result, const char* outs = "") { return {result, outs, Report::Silent}; }
+
+// How a run makes its one Excel call fail.
+enum class Failing { Excel, Transport, Nothing, Lookup, LookupTransport };
 
 struct Row {
     const char* entry;
     // Calls the entry with fresh out-parameters (set to values that are
     // never results) and tells what it gave.
     std::function<Outcome()> call;
+    // What the representative call gives.
+    Expect success;
     Expect on_failure;
     // Out-parameters untouched, as `call` sets them up; the default
     // expectation of `outs` when on_failure.outs is null.
     const char* untouched_outs = "";
     // Excel calls whose failure the entry answers otherwise: "Object.Member",
-    // or "Object.Member#n" for its nth call in the entry; with "=Nothing"
-    // behind either, only when the call gives Nothing (checked first).
+    // or "Object.Member#n" for its nth call in the entry; with "=Nothing",
+    // "=Transport" or "=Lookup" behind either, only for that way of failing
+    // (checked first). A lookup's #n counts the lookups of the name.
     std::map<std::wstring, Expect> otherwise = {};
     // Puts the fixture back (the model, the active sheet) before each run;
     // its Excel calls, if any, are neither logged for the sweep nor failed.
@@ -82,12 +100,15 @@ public:
     static void RunTable(excel_standin::CallLog& log, const testing_host::Held& kept, const std::vector<Row>& rows);
 
 private:
-    void RunOne(const Row& row, const excel_standin::LoggedCall* failing, int nth, bool nothing);
+    // Runs the row once with the one failure; the calls it made (lookups too).
+    std::vector<excel_standin::LoggedCall> RunOne(const Row& row, const excel_standin::LoggedCall* failing, int nth,
+                                                  Failing how);
 
     excel_standin::CallLog& log_;
     testing_host::Held kept_;
     int entries_ = 0;
     int failing_runs_ = 0;
+    int transport_turn_ = 0;
 };
 
 }  // namespace sweep

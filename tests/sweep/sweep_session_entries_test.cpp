@@ -6,14 +6,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "callbacks/dispatch_by_name.h"
+#include "files/file_helpers.h"
 #include "fault_sweep.h"
 #include "sweep_outs.h"
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
 #include "platform/dispatch_call.h"
+#include "bridge/ExcelDispids.h"
+#include "standin/excel/workbook_events.h"
 #include "standin/host/host_state.h"
 #include "support/open_session.h"
 
@@ -118,21 +123,21 @@ TEST_F(Sweep, CellValueEntries) {
     };
 
     Run({
-        {"XL_set_cell_text", [&] { return Result(At<SetText>(7, 4)(ctx(), 4, 1, "007")); }, Fails(0)},
-        {"XL_set_cell_number", [&] { return Result(At<SetNumber>(7, 5)(ctx(), 4, 1, 1.5)); }, Fails(0)},
-        {"XL_put_cell_string", [&] { At<PutString>(7, 6)(ctx(), 4, 1, "x"); return Result(0); }, Fails(0)},
-        {"XL_put_cell_number", [&] { At<PutNumber>(7, 7)(ctx(), 4, 1, 3.0); return Result(0); }, Fails(0)},
-        {"XL_ask_cell_value (number)", [&] { return ask_value(2, 1); }, Fails(3), "-777 untouched"},
-        {"XL_ask_cell_value (text)", [&] { return ask_value(3, 1); }, Fails(3), "-777 untouched"},
-        {"XL_ask_cell_text", [&] { return ask_text(2, 1); }, Fails(3), "untouched"},
-        {"XL_ask_cell_number", [&] { return ask_number(2, 1); }, Fails(3), "-777"},
-        {"XL_ask_sheet_cell_value", [&] { return ask_sheet_value(2, 1); }, Fails(3), "-777 untouched"},
+        {"XL_set_cell_text", [&] { return Result(At<SetText>(7, 4)(ctx(), 4, 1, "007")); }, sweep::Gives(1), Fails(0)},
+        {"XL_set_cell_number", [&] { return Result(At<SetNumber>(7, 5)(ctx(), 4, 1, 1.5)); }, sweep::Gives(1), Fails(0)},
+        {"XL_put_cell_string", [&] { At<PutString>(7, 6)(ctx(), 4, 1, "x"); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_put_cell_number", [&] { At<PutNumber>(7, 7)(ctx(), 4, 1, 3.0); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_ask_cell_value (number)", [&] { return ask_value(2, 1); }, sweep::Gives(1, "2.5 null"), Fails(3), "-777 untouched"},
+        {"XL_ask_cell_value (text)", [&] { return ask_value(3, 1); }, sweep::Gives(2, "-777 \"abc\""), Fails(3), "-777 untouched"},
+        {"XL_ask_cell_text", [&] { return ask_text(2, 1); }, sweep::Gives(2, "\"2.5\""), Fails(3), "untouched"},
+        {"XL_ask_cell_number", [&] { return ask_number(2, 1); }, sweep::Gives(1, "2.5"), Fails(3), "-777"},
+        {"XL_ask_sheet_cell_value", [&] { return ask_sheet_value(2, 1); }, sweep::Gives(1, "2.5 \"2.5\""), Fails(3), "-777 untouched"},
         {"XL_ask_active_cell",
          [&] {
              int sheet = kUntouchedInt, row = kUntouchedInt, col = kUntouchedInt;
              const int code = At<AskActive>(7, 2)(ctx(), &sheet, &row, &col);
              return Result(code, Ints({sheet, row, col}));
-         },
+         }, sweep::Gives(1, "1 1 0"),
          Fails(0), "-7 -7 -7",
          // Sheet, row and column are written as they are read; a failure keeps what was written.
          {{L"Worksheet.Application#1", Fails(0, "1 -7 -7")},
@@ -146,18 +151,18 @@ TEST_F(Sweep, CellValueEntries) {
              int row = kUntouchedInt, col = kUntouchedInt;
              At<AskCurrent>(7, 13)(ctx(), &row, &col);
              return Result(0, Ints({row, col}));
-         },
+         }, sweep::Gives(0, "1 0"),
          Fails(0), "-7 -7",
          {{L"Application.ActiveCell#2", Fails(0, "1 -7")},
           {L"Worksheet.Application#2", Fails(0, "1 -7")},
           {L"Range.Column", Fails(0, "1 -7")}}},
-        {"XL_set_active_cell", [&] { At<SetActive>(7, 12)(ctx(), 3, 2, 1); return Result(0); }, Fails(0)},
+        {"XL_set_active_cell", [&] { At<SetActive>(7, 12)(ctx(), 3, 2, 1); return Result(0); }, sweep::Gives(0), Fails(0)},
         {"XL_ask_cell_text_extent",
          [&] {
              int width = kUntouchedInt, height = kUntouchedInt;
              const int code = At<TextExtent>(7, 19)(ctx(), 3, 1, 1, &width, &height);
              return Result(code, code == 1 ? "measured" : Ints({width, height}));
-         },
+         }, sweep::Gives(1, "measured"),
          Fails(0), "-7 -7"},
     });
 }
@@ -180,26 +185,45 @@ TEST_F(Sweep, DisplayAndAddressEntries) {
 
     Run({
         // The OLE verbs' and host names' results are not looked at.
-        {"XL_set_title", [&] { At<SetText>(1, 0)(ctx(), "Part 1"); return Result(0); }, Fails(0), "",
+        {"XL_set_title", [&] { At<SetText>(1, 0)(ctx(), "Part 1"); return Result(0); }, sweep::Gives(0), Fails(0), "",
          Otherwise{{L"IOleObject.SetHostNames", Silent(0)}}},
-        {"XL_set_status", [&] { At<SetText>(1, 1)(ctx(), "Working"); return Result(0); }, Fails(0)},
-        {"XL_iconify", [&] { At<Iconify>(1, 5)(ctx(), 1); return Result(0); }, Fails(0)},
-        {"XL_show_spreadsheet", [&] { At<Show>(1, 8)(ctx()); return Result(0); }, Fails(0), "",
+        {"XL_set_status", [&] { At<SetText>(1, 1)(ctx(), "Working"); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_iconify", [&] { At<Iconify>(1, 5)(ctx(), 1); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_show_spreadsheet", [&] { At<Show>(1, 8)(ctx()); return Result(0); }, sweep::Gives(0), Fails(0), "",
          Otherwise{{L"IOleObject.DoVerb", Silent(0)}}},
-        {"XL_set_user_lock", [&] { At<UserLock>(1, 10)(ctx(), 1); return Result(0); }, Fails(0)},
+        {"XL_set_user_lock", [&] { At<UserLock>(1, 10)(ctx(), 1); return Result(0); }, sweep::Gives(0), Fails(0)},
         {"XL_evaluate",
          [&] {
              double value = kUntouchedNumber;
              char text[64] = "untouched";
              const int code = At<Evaluate>(1, 12)(ctx(), "1+2", 0, &value, text);
              return Result(code, Number(value) + " " + text);
-         },
+         }, sweep::Gives(1, "3 "),
          // Silent: the host gets the kind of result reached so far.
          Silent(3), "-777 untouched"},
-        {"XL_ask_column_letters", [&] { return address(At<ColumnLetters>(1, 13)(ctx(), 27)); }, Fails(0, "null")},
-        {"XL_ask_column_index", [&] { return Result(At<ColumnIndex>(1, 14)(ctx(), "AB")); }, Fails(0)},
-        {"XL_ask_area_address", [&] { return address(At<AreaAddress>(1, 15)(ctx(), &area)); }, Fails(0, "null")},
-        {"XL_ask_sheet_area_address", [&] { return address(At<SheetAreaAddress>(1, 16)(ctx(), &area, 2)); },
+        // The stubs, the bell, and the end of a loop that does not run: no Excel call.
+        {"XL_disp_stub2", [&] { At<void (*)()>(1, 2)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
+         {}, false},
+        {"XL_disp_stub3", [&] { At<void (*)()>(1, 3)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
+         {}, false},
+        {"XL_disp_stub4", [&] { return Result(At<int (*)()>(1, 4)()); }, sweep::Gives(0), Silent(0), "", {}, {}, {},
+         false},
+        {"XLExitLoop", [&] { At<void (*)()>(1, 9)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {}, {},
+         false},
+        {"XL_ring_bell", [&] { At<void (*)()>(1, 11)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
+         {}, false},
+        {"XL_disp_stub19", [&] { return Result(At<int (*)()>(1, 19)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
+         false},
+        {"XL_disp_stub20", [&] { return Result(At<int (*)()>(1, 20)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
+         false},
+        {"XL_disp_stub21", [&] { At<void (*)()>(1, 21)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
+         {}, false},
+        {"XL_disp_stub22", [&] { return Result(At<int (*)()>(1, 22)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
+         false},
+        {"XL_ask_column_letters", [&] { return address(At<ColumnLetters>(1, 13)(ctx(), 27)); }, sweep::Gives(1, "AB"), Fails(0, "null")},
+        {"XL_ask_column_index", [&] { return Result(At<ColumnIndex>(1, 14)(ctx(), "AB")); }, sweep::Gives(27), Fails(0)},
+        {"XL_ask_area_address", [&] { return address(At<AreaAddress>(1, 15)(ctx(), &area)); }, sweep::Gives(1, "B2:C3"), Fails(0, "null")},
+        {"XL_ask_sheet_area_address", [&] { return address(At<SheetAreaAddress>(1, 16)(ctx(), &area, 2)); }, sweep::Gives(1, "'Sheet2'!B2:C3"),
          Fails(0, "null"), "",
          // Going back to the sheet that was active: the address is the host's already.
          Otherwise{{L"Worksheet.Activate#4", Fails(1, "'Sheet2'!B2:C3")}},
@@ -210,14 +234,14 @@ TEST_F(Sweep, DisplayAndAddressEntries) {
              const int code = At<RangeExtent>(1, 17)(ctx(), "B2:C3", &out);
              return Result(code, std::to_string(out.row1) + " " + std::to_string(out.row2) + " " +
                                      std::to_string(out.col1) + " " + std::to_string(out.col2));
-         },
+         }, sweep::Gives(1, "2 3 1 2"),
          Fails(0), "7 7 7 7"},
         {"XL_ask_cell_position",
          [&] {
              int row = kUntouchedInt, col = kUntouchedInt;
              const int code = At<CellPosition>(1, 18)(ctx(), "C4", &row, &col);
              return Result(code, std::to_string(row) + " " + std::to_string(col));
-         },
+         }, sweep::Gives(1, "4 2"),
          Fails(0), "-7 -7", Otherwise{{L"Range.Column", Fails(0, "4 -7")}}},
     });
 }
@@ -297,46 +321,261 @@ TEST_F(Sweep, ComObjectMethods) {
         return Result(called.method_hr == S_OK ? 1 : called.method_hr, std::to_string(g_menu_command.result));
     };
 
+    // The worksheet-function object is the add-in's while the workbook is
+    // active: each run of its methods starts after an activation.
+    const auto activate = [&] { FireActivate(Book()); };
+    // A save whose SaveCompleted failed leaves the object waiting for one.
+    const auto save_completed = [&] {
+        platform::ComPtr<IPersistStorage> storage;
+        if (SUCCEEDED(ctx()->workbook->QueryInterface(IID_IPersistStorage, storage.put_void())))
+            storage->SaveCompleted(nullptr);
+    };
     Run({
-        {"WorkbookEvents.Activate", [&] { return hr(FireActivate(Book())); }, AtMostOnce(sweep::kAnyResult)},
-        {"WorkbookEvents.Deactivate", [&] { return hr(FireDeactivate(Book())); }, AtMostOnce(sweep::kAnyResult)},
+        {"WorkbookEvents.Activate", [&] { return hr(FireActivate(Book())); }, sweep::Gives(0), AtMostOnce(sweep::kAnyResult)},
+        {"WorkbookEvents.Deactivate", [&] { return hr(FireDeactivate(Book())); }, sweep::Gives(0), AtMostOnce(sweep::kAnyResult)},
         {"WorkbookEvents.BeforeClose",
          [&] {
              const auto outcome = FireBeforeClose(Book());
              return Result(SUCCEEDED(outcome.hr) ? 0 : 1, outcome.cancel ? "cancel" : "");
-         },
+         }, sweep::Gives(0),
          AtMostOnce(sweep::kAnyResult), "", {}, {}, {}, false},
-        {"IOleClientSite.SaveObject", [&] { return hr(excel_standin::UserSavesObject(Book())); },
-         AtMostOnce(sweep::kAnyResult)},
+        {"IOleClientSite.SaveObject", [&] { return hr(excel_standin::UserSavesObject(Book())); }, sweep::Gives(0),
+         AtMostOnce(sweep::kAnyResult), "", {}, save_completed},
         // The click's failure is the command's: its entry reports it, the
         // click itself succeeds.
-        {"IXLMenuEvent.ButtonClicked", click, Fails(1, "0")},
+        {"IXLMenuEvent.ButtonClicked", click, sweep::Gives(1, "1"), Fails(1, "0")},
         {"IXLQVFunctions.GetPoint",
-         [&] { return by_name(L"GetPoint", {Str(p1), ByRef(&x), ByRef(&y), ByRef(&z)}, {&x, &y, &z}); }, Silent(1), "",
-         {}, {}, {}, false},
-        {"IXLQVFunctions.GetExpressionValue", [&] { return by_name(L"GetExpressionValue", {Str(p1)}); }, Silent(1), "",
-         {}, {}, {}, false},
-        {"IXLQVFunctions.GetArcLength", [&] { return by_name(L"GetArcLength", {Str(p1), R8(0), R8(1), Int(1)}); },
-         Silent(1), "", {}, {}, {}, false},
-        {"IXLQVFunctions.GetAttribute", [&] { return by_name(L"GetAttribute", {Str(p1), Str(p1), Int(3)}); }, Silent(1),
-         "", {}, {}, {}, false},
+         [&] { return by_name(L"GetPoint", {Str(p1), ByRef(&x), ByRef(&y), ByRef(&z)}, {&x, &y, &z}); }, sweep::Gives(1, "empty 1 2 3"), Silent(1), "",
+         {}, activate, {}, false},
+        {"IXLQVFunctions.GetExpressionValue", [&] { return by_name(L"GetExpressionValue", {Str(p1)}); }, sweep::Gives(1, "2.5"), Silent(1), "",
+         {}, activate, {}, false},
+        {"IXLQVFunctions.GetArcLength", [&] { return by_name(L"GetArcLength", {Str(p1), R8(0), R8(1), Int(1)}); }, sweep::Gives(1, "7.5"),
+         Silent(1), "", {}, activate, {}, false},
+        {"IXLQVFunctions.GetAttribute", [&] { return by_name(L"GetAttribute", {Str(p1), Str(p1), Int(3)}); }, sweep::Gives(1, "\"steel\""), Silent(1),
+         "", {}, activate, {}, false},
         {"IXLQVFunctions.EvaluateGeometricExpression",
-         [&] { return by_name(L"EvaluateGeometricExpression", {Str(p1), Int(1)}); }, Silent(1), "", {}, {}, {}, false},
-        {"IXLQVFunctions.GetPartUnits", [&] { return function(L"GetPartUnits"); }, Silent(1), "", {}, {}, {}, false},
-        {"IXLQVFunctions.GetExpression", [&] { return function(L"GetExpression", L"p1"); }, Silent(1), "", {}, {}, {},
+         [&] { return by_name(L"EvaluateGeometricExpression", {Str(p1), Int(1)}); }, sweep::Gives(1, "4.25"), Silent(1), "", {}, activate, {}, false},
+        {"IXLQVFunctions.GetPartUnits", [&] { return function(L"GetPartUnits"); }, sweep::Gives(1), Silent(1), "", {}, activate, {}, false},
+        {"IXLQVFunctions.GetExpression", [&] { return function(L"GetExpression", L"p1"); }, sweep::Gives(1), Silent(1), "", {}, activate, {},
          false},
-        {"IXLQVFunctions.GetComponents", [&] { return function(L"GetComponents", 0L, 1L); }, Silent(1), "", {}, {}, {},
+        {"IXLQVFunctions.GetComponents", [&] { return function(L"GetComponents", 0L, 1L); }, sweep::Gives(1), Silent(1), "", {}, activate, {},
          false},
-        {"IXLQVFunctions.GetAllAttributes", [&] { return function(L"GetAllAttributes", L"p1"); }, Silent(1), "", {}, {},
+        {"IXLQVFunctions.GetAllAttributes", [&] { return function(L"GetAllAttributes", L"p1"); }, sweep::Gives(1), Silent(1), "", {}, activate,
          {}, false},
-        {"IXLQVFunctions.GetNames", [&] { return function(L"GetNames"); }, Silent(1), "", {}, {}, {}, false},
-        {"IXLQVFunctions.EvaluateCurve", [&] { return function(L"EvaluateCurve", L"c1", 0L, 0.0, 1.0, 1L); }, Silent(1),
-         "", {}, {}, {}, false},
+        {"IXLQVFunctions.GetNames", [&] { return function(L"GetNames"); }, sweep::Gives(1), Silent(1), "", {}, activate, {}, false},
+        {"IXLQVFunctions.EvaluateCurve", [&] { return function(L"EvaluateCurve", L"c1", 0L, 0.0, 1.0, 1L); }, sweep::Gives(1), Silent(1),
+         "", {}, activate, {}, false},
         {"IXLQVFunctions.EvaluateSurface",
-         [&] { return function(L"EvaluateSurface", L"s1", 0L, 0.0, 1.0, 2L, 0.0, 1.0, 2L); }, Silent(1), "", {}, {}, {},
+         [&] { return function(L"EvaluateSurface", L"s1", 0L, 0.0, 1.0, 2L, 0.0, 1.0, 2L); }, sweep::Gives(1), Silent(1), "", {}, activate, {},
          false},
-        {"IXLQVFunctions.GetMassProperties", [&] { return function(L"GetMassProperties", L"b1", 0L, 1L); }, Silent(1),
-         "", {}, {}, {}, false},
+        {"IXLQVFunctions.GetMassProperties", [&] { return function(L"GetMassProperties", L"b1", 0L, 1L); }, sweep::Gives(1), Silent(1),
+         "", {}, activate, {}, false},
+    });
+}
+
+
+// The workbook events the sink only traces, fired as Excel fires them, with
+// objects, by-reference flags and flags as their arguments; and an event the
+// sink does not know. Each is answered S_OK, makes no Excel call, leaves the
+// flags it is handed as they were and keeps no reference on its arguments.
+// Fired with one argument too many, a known event is refused with
+// DISP_E_BADPARAMCOUNT; with a number where its first argument goes, with
+// DISP_E_TYPEMISMATCH (the objects unpacked before are let go).
+TEST_F(Sweep, TracedWorkbookEvents) {
+    namespace event = excel_standin::workbook_event;
+    // format: one character per argument as the sink reads them (d object,
+    // b by-reference flag, B flag), and n for a number in their place.
+    const auto fire = [this](DISPID id, const char* format) {
+        platform::Dispatch sheet;
+        {
+            excel_standin::CallLog::QuietScope quiet(Log());
+            sheet = platform::GetDispatch(ctx()->workbook.get(), xl::kActiveSheet);
+        }
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        std::vector<VARIANT> args;
+        for (const char* c = format; *c; ++c) {
+            VARIANT arg;
+            VariantInit(&arg);
+            if (*c == 'd') {
+                arg.vt = VT_DISPATCH;
+                arg.pdispVal = sheet.get();
+            } else if (*c == 'b') {
+                arg.vt = VT_BYREF | VT_BOOL;
+                arg.pboolVal = &cancel;
+            } else if (*c == 'n') {
+                arg.vt = VT_I4;
+                arg.lVal = 1;
+            } else {
+                arg.vt = VT_BOOL;
+                arg.boolVal = VARIANT_TRUE;
+            }
+            args.push_back(arg);
+        }
+        const HRESULT hr = excel_standin::FireWorkbookEvent(Book(), id, args);
+        return Result(hr, cancel ? "cancel" : "");
+    };
+    struct Traced {
+        const char* event;
+        DISPID id;
+        const char* format;
+    };
+    const Traced traced[] = {
+        {"WorkbookEvents.Open", event::kOpen, ""},
+        {"WorkbookEvents.BeforeSave", event::kBeforeSave, "Bb"},
+        {"WorkbookEvents.BeforePrint", event::kBeforePrint, "b"},
+        {"WorkbookEvents.NewSheet", event::kNewSheet, "d"},
+        {"WorkbookEvents.AddinInstall", event::kAddinInstall, ""},
+        {"WorkbookEvents.AddinUninstall", event::kAddinUninstall, ""},
+        {"WorkbookEvents.WindowResize", event::kWindowResize, "d"},
+        {"WorkbookEvents.WindowActivate", event::kWindowActivate, "d"},
+        {"WorkbookEvents.WindowDeactivate", event::kWindowDeactivate, "d"},
+        {"WorkbookEvents.SheetSelectionChange", event::kSheetSelectionChange, "dd"},
+        {"WorkbookEvents.SheetBeforeDoubleClick", event::kSheetBeforeDoubleClick, "ddb"},
+        {"WorkbookEvents.SheetBeforeRightClick", event::kSheetBeforeRightClick, "ddb"},
+        {"WorkbookEvents.SheetActivate", event::kSheetActivate, "d"},
+        {"WorkbookEvents.SheetDeactivate", event::kSheetDeactivate, "d"},
+        {"WorkbookEvents.SheetCalculate", event::kSheetCalculate, "d"},
+        {"WorkbookEvents.SheetChange", event::kSheetChange, "dd"},
+        {"WorkbookEvents (unknown event)", 0x7777, "dd"},
+    };
+    std::vector<Row> rows;
+    std::deque<std::string> names;
+    std::deque<std::string> formats;
+    for (const Traced& t : traced) {
+        rows.push_back({t.event, [fire, t] { return fire(t.id, t.format); }, sweep::Gives(S_OK), Silent(S_OK), "", {},
+                        {}, {}, false});
+        if (t.id == 0x7777) continue;  // an unknown event is not unpacked
+        const char* more = formats.emplace_back(std::string(t.format) + "n").c_str();
+        rows.push_back({names.emplace_back(std::string(t.event) + " (one argument too many)").c_str(),
+                        [fire, t, more] { return fire(t.id, more); }, sweep::Gives(DISP_E_BADPARAMCOUNT),
+                        Silent(DISP_E_BADPARAMCOUNT), "", {}, {}, {}, false});
+        if (!*t.format) continue;
+        const char* wrong = formats.emplace_back("n" + std::string(t.format + 1)).c_str();
+        rows.push_back({names.emplace_back(std::string(t.event) + " (a number for its first argument)").c_str(),
+                        [fire, t, wrong] { return fire(t.id, wrong); }, sweep::Gives(DISP_E_TYPEMISMATCH),
+                        Silent(DISP_E_TYPEMISMATCH), "", {}, {}, {}, false});
+    }
+    Run(rows);
+}
+
+// Interface 0's workbook files: importing a file in place of the worksheets,
+// merging one into them (one more worksheet than the session has, so that
+// one is added) and exporting the workbook. Every run starts from the same
+// three worksheets, the second one active, no other workbook open, alerts on.
+// Whatever fails, the alerts are put back, except when putting them back is
+// what fails.
+TEST_F(Sweep, WorkbookFileEntries) {
+    using ImportWorkbook = int (*)(XLContext*, const char*);
+    using MergeWorkbook = int (*)(XLContext*, int, const char*, int, int);
+    using Export = int (*)(XLContext*, int, const char*);
+    auto& excel = World().excel.Excel();
+    while (Book().sheets.size() < 3) Book().AddWorksheet(L"Sheet" + std::to_wstring(Book().sheets.size() + 1));
+    std::vector<excel_standin::SheetModel> sheets;
+    for (const auto& sheet : Book().sheets) sheets.push_back(*sheet);
+    const std::wstring book_name = Book().name, book_path = Book().path;
+
+    auto source = files_test::Workbook({L"Alpha", L"Beta", L"Gamma", L"Delta"});
+    for (int i = 0; i < 4; ++i) source->sheets[i]->Set(1, 1, excel_standin::CellValue::Number(7 + i));
+    const std::string source_path = World().PartPath("source.xls");
+    ASSERT_TRUE(files_test::WriteWorkbookFile(source_path, *source));
+    const std::string export_path = World().PartPath("export.csv");
+
+    const auto prepare = [&] {
+        Book().sheets.clear();
+        for (const auto& sheet : sheets) Book().sheets.push_back(std::make_shared<excel_standin::SheetModel>(sheet));
+        Book().active_sheet = Book().sheets[1];
+        Book().name = book_name;
+        Book().path = book_path;
+        std::erase_if(excel.workbooks, [&](const auto& book) { return book.get() != &Book(); });
+        excel.display_alerts = true;
+        DeleteFileA(export_path.c_str());
+    };
+    const auto alerts = [&] { return std::string(excel.display_alerts ? "alerts on" : "alerts off"); };
+    const auto names = [&] {
+        std::string text;
+        for (const auto& sheet : Book().sheets) text += platform::WideToAnsi(sheet->name) + " ";
+        return text;
+    };
+    const auto cell = [&](int sheet, int row, int col) {
+        const auto value = Book().sheets.at(sheet - 1)->ValueAt(row, col);
+        return value.kind == excel_standin::CellValue::Kind::Number ? Number(value.number) : std::string("?");
+    };
+    // The restore of the alerts is the third DisplayAlerts call.
+    const Otherwise alerts_stay_off = {{L"Application.DisplayAlerts#3", Fails(0, "alerts off")}};
+    // An Add that gives Nothing added no worksheet: the worksheet then
+    // missing is what fails (not the Nothing, which the merge does not use).
+    Otherwise merge = alerts_stay_off;
+    merge[L"Worksheets.Add=Nothing"] = sweep::AtMostOnce(0, "alerts on");
+
+    Run({
+        {"XL_import_workbook",
+         [&] {
+             const int code = At<ImportWorkbook>(0, 8)(ctx(), source_path.c_str());
+             return Result(code, (code == 1 ? names() : std::string()) + alerts());
+         },
+         sweep::Gives(1, "Alpha Beta Gamma Delta alerts on"), Fails(0, "alerts on"), "", alerts_stay_off, prepare},
+        {"XL_merge_workbook",
+         [&] {
+             const int code = At<MergeWorkbook>(0, 10)(ctx(), 4, source_path.c_str(), 2, 1);
+             return Result(code, (code == 1 ? cell(1, 2, 2) + " " + cell(4, 2, 2) + " " +
+                                                  platform::WideToAnsi(Book().active_sheet->name) + " "
+                                            : std::string()) +
+                                     alerts());
+         },
+         sweep::Gives(1, "7 10 Sheet2 alerts on"), Fails(0, "alerts on"), "", merge, prepare},
+#ifdef SHEETLNK_LEGACY
+        // The legacy build's export is a stub.
+        {"XL_export", [&] { return Result(At<Export>(0, 11)(ctx(), 5, export_path.c_str()), alerts()); },
+         sweep::Gives(0, "alerts on"), Silent(0), "", {}, prepare, {}, false},
+#else
+        {"XL_export",
+         [&] {
+             const int code = At<Export>(0, 11)(ctx(), 5, export_path.c_str());
+             return Result(code, (code == 1 ? platform::WideToAnsi(Book().name) + " " : std::string()) + alerts());
+         },
+         sweep::Gives(1, "export.csv alerts on"), Fails(0, "alerts on"), "", alerts_stay_off, prepare},
+#endif
+    });
+}
+
+// Interface 1, slot 7: the modal loop, its window set-up, the loop callback
+// the host calls while it runs, and the end of the loop with an answer that
+// keeps the part as it was. A failing set-up is reported and runs no loop;
+// failures while sizing the window and the callback's verb are ignored.
+TEST_F(Sweep, SpreadsheetLoop) {
+    using Loop = void (*)(XLContext*);
+    using NoArguments = void (*)();
+    static std::vector<int> exits;
+    exits.clear();
+    auto& host = hoststub::State();
+    host.exit_callback = [](int, int response) { exits.push_back(response); };
+    host.confirmation_responses[port_] = 2;
+    host.loop_body = [this](EVT_loop_attributes_s& attributes) {
+        attributes.callback(attributes.callback_arg);
+        Entry<NoArguments>(1, 9)();
+    };
+    const auto loop = [&] {
+        exits.clear();
+        At<Loop>(1, 7)(ctx());
+        std::string outs = std::to_string(host.CountOf("EVT_loop_enter")) + " loop";
+        for (int response : exits) outs += ", exit " + std::to_string(response);
+        host.calls.clear();
+        return Result(0, outs);
+    };
+#ifdef SHEETLNK_LEGACY
+    // One catch frame for the whole entry: a sizing failure ends it too.
+    const Otherwise sizing = {};
+#else
+    const sweep::Expect ignored = Silent(0, "1 loop, exit 2");
+    const Otherwise sizing = {{L"Application.Height", ignored}, {L"Application.Width", ignored},
+                              {L"Application.ActiveWindow", ignored}, {L"Window.Width", ignored},
+                              {L"Window.Height", ignored}};
+#endif
+    Otherwise otherwise = sizing;
+    // The verbs' results are not looked at.
+    otherwise[L"IOleObject.DoVerb"] = Silent(0, "1 loop, exit 2");
+    Run({
+        {"RunSpreadSheetLoop", loop, sweep::Gives(0, "1 loop, exit 2"), Fails(0, "0 loop"), "", otherwise},
     });
 }
 
