@@ -27,12 +27,6 @@ using Otherwise = std::map<std::wstring, sweep::Expect>;
 
 namespace {
 
-// Only the session's own client site may end the session's loop: closing the
-// other part's object makes Excel tell that object's site that its window is
-// hidden, and that site must leave the user's loop alone. Set to true once
-// the client site ends no loop but its own session's.
-constexpr bool kOtherSitesLeaveTheLoopAlone = false;
-
 // The host's spreadsheet loop context.
 constexpr EVT_event_context_t kSpreadsheetContext = 7;
 
@@ -58,8 +52,7 @@ protected:
 
     // Calls the merge while the user's loop runs, and tells what it gave and
     // what it left: Excel's settings, the workbooks still open besides the
-    // session's, the temporary files left and, once only the session's own
-    // site ends its loop, the loop.
+    // session's, the temporary files left, and whether the loop still runs.
     sweep::Outcome Merge(int slot) {
         const int temporary_files = files_test::TemporaryWorkbookFiles();
         const int open_before = OpenWorkbooks();
@@ -76,7 +69,9 @@ protected:
                            " calculate_before_save=" + std::to_string(app.calculate_before_save) +
                            " calculation=" + std::to_string(app.calculation) + " open=" + std::to_string(open) +
                            " temporary_files=" + std::to_string(files_test::TemporaryWorkbookFiles() - temporary_files);
-        if (kOtherSitesLeaveTheLoopAlone) left += loop_ended ? " loop=ended" : " loop=running";
+        // Only the session's own client site may end its loop: closing the other
+        // part's object tells that object's site that its window is hidden.
+        left += loop_ended ? " loop=ended" : " loop=running";
         return Result(result, left);
     }
     // Workbooks the user sees besides the session's: opened from a file, or
@@ -95,8 +90,7 @@ protected:
         app.calculation = excel_standin::xlAutomatic;
     }
     std::string Untouched() const {
-        return std::string("alerts=1 calculate_before_save=1 calculation=-4105 open=0 temporary_files=0") +
-               (kOtherSitesLeaveTheLoopAlone ? " loop=running" : "");
+        return "alerts=1 calculate_before_save=1 calculation=-4105 open=0 temporary_files=0 loop=running";
     }
     // What a failing call gives, by where it stands in a merge (a merge run
     // once as it is, its calls numbered as the sweep numbers them). Failures
@@ -149,8 +143,8 @@ protected:
 TEST_F(SweepPartMerge, EveryFailingCallLeavesTheUsersExcelAsItWas) {
     const char* untouched = texts_.emplace_back(Untouched()).c_str();
     Run({
-        {"XL_merge_part_spreadsheet", [&] { return Merge(12); }, Fails(0), untouched, ByPlace(12), [&] { Prepare(); }},
-        {"XL_merge_part_spreadsheet_as_text", [&] { return Merge(13); }, Fails(0), untouched, ByPlace(13),
+        {"XL_merge_part_spreadsheet", [&] { return Merge(12); }, sweep::Gives(1, untouched), Fails(0), untouched, ByPlace(12), [&] { Prepare(); }},
+        {"XL_merge_part_spreadsheet_as_text", [&] { return Merge(13); }, sweep::Gives(1, untouched), Fails(0), untouched, ByPlace(13),
          [&] { Prepare(); }},
     });
 }
@@ -158,7 +152,6 @@ TEST_F(SweepPartMerge, EveryFailingCallLeavesTheUsersExcelAsItWas) {
 // The user's loop runs on through a merge: closing the other part's object
 // tells only that object's site that its window is hidden.
 TEST_F(SweepPartMerge, AMergeLeavesTheUsersLoopRunning) {
-    if (!kOtherSitesLeaveTheLoopAlone) GTEST_SKIP() << "the client site still ends whatever loop is current";
     for (int slot : {12, 13}) {
         SCOPED_TRACE(slot);
         Prepare();
