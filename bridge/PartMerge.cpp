@@ -196,6 +196,9 @@ int XL__open_storage_in_context(const char* part_path, XLContext* ctx) {
 int XL__close_context_object(XLContext* ctx) {
     if (!ctx || !ctx->workbook) platform::ThrowComError(E_POINTER);
     const ComPtr<IOleObject> object = ctx->workbook.query_or_throw<IOleObject>();
+    // The other part's site answers the close without a session: it may not
+    // end the loop the user's session runs, whatever loop is current.
+    if (ctx->clientSite) static_cast<CExcelContainer*>(ctx->clientSite.get())->SetContext(nullptr);
     object->Close(OLECLOSE_NOSAVE);
     ctx->rootStorage.reset();
     ctx->sheetStorage.reset();

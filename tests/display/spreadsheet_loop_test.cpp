@@ -326,7 +326,7 @@ TEST_F(SpreadsheetLoop, AMergeFromAHostMenuLeavesTheRunningLoopAlone) {
     int merged = -1;
     MenuAction() = [&] {
         using MergePart = int (*)(XLContext*, const char*, int, int);
-        merged = Entry<MergePart>(0, 12)(ctx_, other.c_str(), 0, 0);
+        merged = Entry<MergePart>(0, 12)(ctx_, other.c_str(), 1, 0);
     };
     hoststub::State().loop_body = [&](EVT_loop_attributes_s&) {
         EXPECT_EQ(excel_standin::ClickControl(World().excel.Excel(), *item), S_OK);

@@ -500,12 +500,11 @@ TEST_F(Sweep, WorkbookFileEntries) {
         const auto value = Book().sheets.at(sheet - 1)->ValueAt(row, col);
         return value.kind == excel_standin::CellValue::Kind::Number ? Number(value.number) : std::string("?");
     };
-    // The restore of the alerts is the third DisplayAlerts call.
-    const Otherwise alerts_stay_off = {{L"Application.DisplayAlerts#3", Fails(0, "alerts off")}};
+    // A refused restore of the alerts (the third DisplayAlerts call) is tried
+    // once more as the entry ends, so the alerts come back on every path.
     // An Add that gives Nothing added no worksheet: the worksheet then
     // missing is what fails (not the Nothing, which the merge does not use).
-    Otherwise merge = alerts_stay_off;
-    merge[L"Worksheets.Add=Nothing"] = sweep::AtMostOnce(0, "alerts on");
+    const Otherwise merge = {{L"Worksheets.Add=Nothing", sweep::AtMostOnce(0, "alerts on")}};
 
     Run({
         {"XL_import_workbook",
@@ -513,7 +512,7 @@ TEST_F(Sweep, WorkbookFileEntries) {
              const int code = At<ImportWorkbook>(0, 8)(ctx(), source_path.c_str());
              return Result(code, (code == 1 ? names() : std::string()) + alerts());
          },
-         sweep::Gives(1, "Alpha Beta Gamma Delta alerts on"), Fails(0, "alerts on"), "", alerts_stay_off, prepare},
+         sweep::Gives(1, "Alpha Beta Gamma Delta alerts on"), Fails(0, "alerts on"), "", {}, prepare},
         {"XL_merge_workbook",
          [&] {
              const int code = At<MergeWorkbook>(0, 10)(ctx(), 4, source_path.c_str(), 2, 1);
@@ -533,7 +532,7 @@ TEST_F(Sweep, WorkbookFileEntries) {
              const int code = At<Export>(0, 11)(ctx(), 5, export_path.c_str());
              return Result(code, (code == 1 ? platform::WideToAnsi(Book().name) + " " : std::string()) + alerts());
          },
-         sweep::Gives(1, "export.csv alerts on"), Fails(0, "alerts on"), "", alerts_stay_off, prepare},
+         sweep::Gives(1, "export.csv alerts on"), Fails(0, "alerts on"), "", {}, prepare},
 #endif
     });
 }
