@@ -205,6 +205,32 @@ TEST_F(CellFormulas, DoubleByteCharactersAreNeitherMemberMarksNorAtMarks) {
     EXPECT_EQ(Set(2, 3, platform::WideToAnsi(L"\u30bd\\C1").c_str()), 1);
     EXPECT_EQ(ActiveSheet().At(2, 4).array, (Rect{1, 3, 2, 4}));
     EXPECT_TRUE(Boxes().empty());
+    // The host's block is counted in bytes: 151 bytes of 77 characters fit.
+    std::string so_many;
+    for (int i = 0; i < 74; ++i) so_many += platform::WideToAnsi(L"\u30bd");
+    const std::string longest = "=\"" + so_many + "\"";
+    ASSERT_EQ(longest.size(), 151u);
+    EXPECT_EQ(Set(10, 0, longest.c_str()), 1);
+    EXPECT_EQ(ActiveSheet().At(10, 1).formula, L"=\"" + std::wstring(74, L'\u30bd') + L"\"");
+    Log().Clear();
+    EXPECT_EQ(Set(11, 0, (longest + "1").c_str()), 0);
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Excel takes array formulas of at most 255 characters: a member of an
+// anchor with a longer formula is refused by Excel, and the refusal is
+// dropped like any other of the member's array put.
+TEST_F(CellFormulas, AMemberOfAnAnchorFormulaLongerThanExcelTakesIsDroppedSilently) {
+    std::wstring formula = L"=11";
+    while (formula.size() < 257) formula += L"+1";
+    ActiveSheet().SetFormula(1, 1, formula);
+    EXPECT_EQ(Set(2, 1, "x\\A1"), 1);
+    ASSERT_EQ(Log().Count(L"FormulaArray"), 1u);
+    EXPECT_NE(Log().Of(L"FormulaArray").front().result, S_OK);
+    EXPECT_EQ(ActiveSheet().Find(2, 2), nullptr);
+    EXPECT_FALSE(ActiveSheet().At(1, 1).array.has_value());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
 }
 
 TEST_F(CellFormulas, AMemberFormPutsTheAnchorsFormulaAsAnArrayFromTheAnchorToTheCell) {
