@@ -7,16 +7,9 @@ std::size_t XL__host_char_size(std::string_view text, std::size_t pos) noexcept 
     return 1;
 }
 
-std::size_t XL__find_host_char(std::string_view text, char c, std::size_t from) noexcept {
+std::size_t XL__find_host_char(std::string_view text, char c) noexcept {
     for (std::size_t pos = 0; pos < text.size(); pos += XL__host_char_size(text, pos)) {
-        if (pos >= from && text[pos] == c) return pos;
+        if (text[pos] == c) return pos;
     }
     return std::string_view::npos;
-}
-
-std::size_t XL__find_host_text(std::string_view text, std::string_view part) noexcept {
-    for (std::size_t pos = 0; pos < text.size(); pos += XL__host_char_size(text, pos)) {
-        if (text.substr(pos, part.size()) == part) return pos;
-    }
-    return part.empty() ? 0 : std::string_view::npos;
 }

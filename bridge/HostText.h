@@ -10,10 +10,6 @@
 // the ANSI code page followed by another byte, else 1.
 std::size_t XL__host_char_size(std::string_view text, std::size_t pos) noexcept;
 
-// The byte position of the first character c (a single-byte character) at or
-// after from, never the second byte of a double-byte character; npos if none.
-std::size_t XL__find_host_char(std::string_view text, char c, std::size_t from = 0) noexcept;
-
-// The byte position of the first occurrence of part that starts on a
-// character boundary; npos if none.
-std::size_t XL__find_host_text(std::string_view text, std::string_view part) noexcept;
+// The byte position of the first character c (a single-byte character),
+// never the second byte of a double-byte character; npos if none.
+std::size_t XL__find_host_char(std::string_view text, char c) noexcept;
