@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -131,15 +132,18 @@ private:
     }
 
     // Step 1. The put has a catch of its own: a refused format is reported
-    // and the later steps still run. Through NumberFormat, not
-    // NumberFormatLocal, as the host has always had it.
+    // and the later steps still run. The builder composes the text in the
+    // local conventions of Application.International and the parser
+    // classifies by them, so the text goes through NumberFormatLocal both
+    // ways, as the range entry's does; with English settings the local and
+    // the English text are the same.
     void NumberFormat() {
         if (!Put(kNumberFormatBit)) {
             // Stored once the whole text is classified: a failed read leaves
             // the caller's values, not a half-made code.
             int code = 0, digits = 0;
-            XL__parse_number_format(ctx_, XL__value_to_bstr(platform::Get(corner_.get(), xl::kNumberFormat)), &code,
-                                    &digits);
+            XL__parse_number_format(ctx_, XL__value_to_bstr(platform::Get(corner_.get(), xl::kNumberFormatLocal)),
+                                    &code, &digits);
             f_.number_format = code;
             f_.digits = digits;
             return;
@@ -147,7 +151,7 @@ private:
         HostBlock text;
         XL__build_number_format(ctx_, f_.number_format, f_.digits, text.put());
         try {
-            platform::Put(target_.get(), xl::kNumberFormat, Bstr(text.get()));
+            platform::Put(target_.get(), xl::kNumberFormatLocal, Bstr(text.get()));
         } catch (const platform::ComError& error) {
             XL__report_com_error(XL_FILE_TAG(SPRDCell), __LINE__, error);
         } catch (...) {
@@ -156,13 +160,16 @@ private:
     }
 
     // Step 2. Font 0 with the bit set leaves the name alone; a name that
-    // cannot be read counts as empty, without a report.
+    // cannot be read counts as empty, without a report. A name the host
+    // cannot allocate ends the entry, as the number-format text does: put
+    // as an empty name, it would silently be another font.
     void FontName() {
         if (Put(kFontBit)) {
             if (f_.font == kKeepFontName) return;
             char* name = nullptr;
             XL__font_index_to_name(ctx_, f_.font, &name);
             const XL_host_string held(name);
+            if (!held) throw std::bad_alloc();
             platform::Put(TargetFont(), xl::kName, Bstr::FromAnsi(held.get()));
             return;
         }

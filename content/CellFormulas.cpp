@@ -14,6 +14,7 @@
 #include "bridge/ErrorReporting.h"
 #include "bridge/ExcelDispids.h"
 #include "bridge/ExcelObjects.h"
+#include "bridge/HostText.h"
 #include "hostapi/hostsys.h"
 
 using platform::Bstr;
@@ -34,17 +35,25 @@ constexpr char kMemberMark = '\\';
 // point and without grouping, whatever the user's locale.
 constexpr LCID kEnglishUnitedStates = 0x409;
 
-// Drops every "@" outside a string literal: an "@" after an even number of
-// double quotes is Excel's implicit-intersection mark, one after an odd
-// number belongs to the literal.
+// What Excel reads as a formula: a text that begins with "=". Anything else
+// is a constant and keeps every character.
+bool IsFormulaText(std::string_view text) { return !text.empty() && text.front() == '='; }
+
+// Drops every "@" outside a string literal of a formula: an "@" after an even
+// number of double quotes is Excel's implicit-intersection mark, one after an
+// odd number belongs to the literal. The text is walked by character, so the
+// second byte of a double-byte character is never taken for an "@".
 std::string WithoutAtMarks(std::string_view formula) {
+    if (!IsFormulaText(formula)) return std::string(formula);
     std::string filtered;
     filtered.reserve(formula.size());
     std::size_t quotes = 0;
-    for (const char c : formula) {
-        if (c == '"') ++quotes;
-        if (c == '@' && quotes % 2 == 0) continue;
-        filtered.push_back(c);
+    for (std::size_t pos = 0; pos < formula.size();) {
+        const std::size_t size = XL__host_char_size(formula, pos);
+        const char c = formula[pos];
+        if (size == 1 && c == '"') ++quotes;
+        if (!(size == 1 && c == '@' && quotes % 2 == 0)) filtered.append(formula.substr(pos, size));
+        pos += size;
     }
     return filtered;
 }
@@ -83,7 +92,7 @@ std::optional<std::string> FormulaToSet(const char* formula) {
         Refuse("a formula longer than 151 characters");
         return std::nullopt;
     }
-    const std::size_t mark = filtered.find(kMemberMark);
+    const std::size_t mark = XL__find_host_char(filtered, kMemberMark);
     if (mark != std::string::npos && filtered.size() - mark - 1 > kLongestAnchor) {
         Refuse("an array anchor longer than 51 characters");
         return std::nullopt;
@@ -140,7 +149,7 @@ int XL_set_cell_formula(XLContext* ctx, int row, int col, const char* formula) {
     if (!filtered) return 0;
     return XL_ENTRY(XL_FILE_TAG(SPRDCell), 0) {
         const Dispatch sheet = XL__active_sheet(ctx);
-        const std::size_t mark = filtered->find(kMemberMark);
+        const std::size_t mark = XL__find_host_char(*filtered, kMemberMark);
         if (mark == std::string::npos) {
             XL__put_sheet_cell(sheet.get(), row, col, Variant(Bstr::FromAnsi(filtered->c_str())));
         } else {

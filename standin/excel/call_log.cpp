@@ -85,8 +85,9 @@ LoggedArg DescribeArg(const VARIANT& value) {
         case VT_CY: arg.text = NumberText(static_cast<double>((by_ref ? *value.pcyVal : value.cyVal).int64) / 10000.0); break;
         case VT_BOOL: arg.text = (by_ref ? *value.pboolVal : value.boolVal) ? L"true" : L"false"; break;
         case VT_BSTR: {
+            // A null BSTR is logged as null, apart from an empty text ("").
             const BSTR b = by_ref ? *value.pbstrVal : value.bstrVal;
-            arg.text = L"\"" + std::wstring(b ? b : L"", b ? SysStringLen(b) : 0) + L"\"";
+            arg.text = b ? L"\"" + std::wstring(b, SysStringLen(b)) + L"\"" : L"null";
             break;
         }
         case VT_DISPATCH: arg.text = (by_ref ? *value.ppdispVal : value.pdispVal) ? L"object" : L"null"; break;

@@ -2,6 +2,8 @@
 
 #include "call_log.h"
 
+#include <iterator>
+
 namespace excel_standin {
 namespace {
 
@@ -111,6 +113,7 @@ long WorkbookModel::WorksheetCount() const {
 
 ApplicationModel::ApplicationModel() {
     UseEnglishUnitedStates();
+    UseUserRegionalSettings();
     command_bars.push_back(WorksheetMenuBar(L"Worksheet Menu Bar"));
     command_bars.push_back(WorksheetMenuBar(L"Chart Menu Bar"));
     auto standard = std::make_shared<CommandBarModel>();
@@ -136,6 +139,28 @@ void ApplicationModel::UseEnglishUnitedStates() {
         {40, CellValue::Bool(true)},         {41, CellValue::Bool(false)},        {42, CellValue::Bool(false)},
         {43, CellValue::Bool(false)},        {44, CellValue::Bool(true)},         {45, CellValue::Bool(false)},
     };
+}
+
+void ApplicationModel::UseUserRegionalSettings() {
+    struct Setting {
+        long index;  // XlApplicationInternational
+        LCTYPE type;
+    };
+    static constexpr Setting kTexts[] = {
+        {3, LOCALE_SDECIMAL}, {4, LOCALE_STHOUSAND}, {5, LOCALE_SLIST},
+        {17, LOCALE_SDATE},   {18, LOCALE_STIME},    {25, LOCALE_SCURRENCY},
+    };
+    wchar_t text[80];
+    for (const Setting& s : kTexts) {
+        if (GetLocaleInfoW(LOCALE_USER_DEFAULT, s.type, text, static_cast<int>(std::size(text))) > 0) {
+            international[s.index] = CellValue::Text(text);
+        }
+    }
+    // LOCALE_IDATE: 0 month-day-year, 1 day-month-year, 2 year-month-day, as xlDateOrder.
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, text, static_cast<int>(std::size(text))) > 0 &&
+        text[0] >= L'0' && text[0] <= L'2') {
+        international[32] = CellValue::Number(text[0] - L'0');
+    }
 }
 
 std::shared_ptr<WorkbookModel> ApplicationModel::AddWorkbook(int worksheets) {

@@ -316,6 +316,11 @@ struct ApplicationModel {
     void SetInternational(long index, CellValue value) { international[index] = std::move(value); }
     // English (United States) answers for International.
     void UseEnglishUnitedStates();
+    // What an English Excel takes from the user's regional settings: the
+    // decimal, thousands, list, date and time separators, the currency
+    // symbol and the date order. The codes of the format letters and the
+    // name of the General format stay English (Excel's own language).
+    void UseUserRegionalSettings();
     int workbooks_created = 0;
 };
 

@@ -21,6 +21,8 @@ constexpr wchar_t kPartOfArray[] = L"You cannot change part of an array.";
 
 // Format puts on blocks larger than this touch only cells that already exist.
 constexpr long long kLargestFormattedBlock = 1 << 20;
+// Excel's limit on the formula that Range.FormulaArray takes.
+constexpr std::size_t kLongestArrayFormula = 255;
 
 Variant TextVariant(const std::wstring& text) { return Variant(platform::Bstr(std::wstring_view(text))); }
 
@@ -210,6 +212,10 @@ private:
         const Rect& a = First();
         if (call.is_put()) {
             std::wstring formula = call.ValueText();
+            // Excel takes array formulas of at most 255 characters.
+            if (formula.size() > kLongestArrayFormula) {
+                RaiseExcelError(L"Unable to set the FormulaArray property of the Range class");
+            }
             if (formula.empty() || formula[0] != L'=') formula = L"=" + formula;
             try {
                 (void)EvaluateFormula(formula, r_.book.get(), *r_.sheet);
@@ -532,6 +538,13 @@ private:
         if (call.is_put()) {
             const bool value = call.ValueBool();
             if (field == &CellFormat::locked) {
+                // Excel refuses to change Locked while the sheet's contents
+                // are protected. As for the cells' contents (CheckWritable),
+                // a protection for the user interface only is not taken to
+                // spare calls from outside.
+                if (r_.sheet->protect_contents) {
+                    RaiseExcelError(L"Unable to set the Locked property of the Range class");
+                }
                 ForEachCell([&](long row, long col) { r_.sheet->At(row, col).format.locked = value; }, true);
                 Touch();
                 return {};

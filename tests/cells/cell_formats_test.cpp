@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hostapi/host_records.h"
+#include "standin/excel/number_format_local.h"
 #include "support/open_session.h"
 
 using excel_standin::BorderFormat;
@@ -211,7 +212,7 @@ TEST_F(CellFormats, ReadingBackGoesStepByStepThroughTheTopLeftCell) {
     EXPECT_EQ(calls.front(), L"Workbook.ActiveSheet get()");
     EXPECT_EQ(std::count(calls.begin(), calls.end(), L"Range.Item get(VT_I4 1, VT_I4 1)"), 1);
     EXPECT_EQ(StepCalls(), (std::vector<std::wstring>{
-                               L"Range.NumberFormat get()",
+                               L"Range.NumberFormatLocal get()",
                                L"Range.Font get()",
                                L"Font.Name get()",
                                L"Font.Size get()",
@@ -249,6 +250,9 @@ TEST_F(CellFormats, EveryBitSetPutsEveryAttributeOnEveryCellOfTheBlockInStepOrde
     XL_cell_format_t format = PutEverything();
     SetFormat(Area(2, 3, 1, 2), &format, kAllBits);
     EXPECT_EQ(Fields(format), Fields(PutEverything()));
+    // The format text in the user's conventions, as Application.International gives them.
+    const std::wstring local_format =
+        excel_standin::LocalNumberFormat(World().excel.Excel(), PutEverythingInExcel().number_format);
     for (long row = 2; row <= 3; ++row) {
         for (long col = 2; col <= 3; ++col) {
             EXPECT_EQ(ActiveSheet().At(row, col).format, PutEverythingInExcel()) << row << "," << col;
@@ -257,7 +261,7 @@ TEST_F(CellFormats, EveryBitSetPutsEveryAttributeOnEveryCellOfTheBlockInStepOrde
     EXPECT_EQ(ActiveSheet().Find(1, 1), nullptr);
     EXPECT_EQ(ActiveSheet().Find(4, 4), nullptr);
     EXPECT_EQ(StepCalls(), (std::vector<std::wstring>{
-                               L"Range.NumberFormat put(VT_BSTR \"#,##0.00\")",
+                               L"Range.NumberFormatLocal put(VT_BSTR \"" + local_format + L"\")",
                                L"Range.Font get()",
                                L"Font.Name put(VT_BSTR \"Century Schoolbook\")",
                                L"Font.Size put(VT_I4 18)",
@@ -293,7 +297,7 @@ TEST_F(CellFormats, EveryBitSetPutsEveryAttributeOnEveryCellOfTheBlockInStepOrde
 }
 
 TEST_F(CellFormats, ARefusedNumberFormatIsReportedOnceAndTheOtherStepsStillRun) {
-    Log().FailCall(L"NumberFormat", 1, E_FAIL, L"Unable to set the NumberFormat property of the Range class");
+    Log().FailCall(L"NumberFormatLocal", 1, E_FAIL, L"Unable to set the NumberFormatLocal property of the Range class");
     XL_cell_format_t format = PutEverything();
     SetFormat(Area(1, 1, 0, 0), &format, kAllBits);
     CellFormat expected = PutEverythingInExcel();
@@ -303,7 +307,7 @@ TEST_F(CellFormats, ARefusedNumberFormatIsReportedOnceAndTheOtherStepsStillRun) 
     EXPECT_EQ(format.digits, 2);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, L"Unable to set the NumberFormat property of the Range class");
+    EXPECT_EQ(boxes[0].text, L"Unable to set the NumberFormatLocal property of the Range class");
     EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error 80004005 at ") +
                                                        kCellTag + ":[0-9]+\n")))
         << HostLog();
@@ -420,4 +424,130 @@ TEST_F(CellFormats, AFailedDefaultFontSizeLeavesTheEarlierElementsWritten) {
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"no size");
+}
+
+namespace {
+
+struct NumberFormatCase {
+    std::int32_t code;
+    std::int32_t digits;
+    const wchar_t* english;  // the cell's format as Excel keeps it (NumberFormat)
+};
+
+}  // namespace
+
+// Under a German Excel (decimal comma, thousands point, General named
+// "Standard") the text is built, put, read and classified in one convention.
+TEST_F(CellFormats, NumberFormatsAgreeWithAGermanExcelBothWays) {
+    auto& excel = World().excel.Excel();
+    excel.UseEnglishUnitedStates();
+    excel.SetInternational(3, excel_standin::CellValue::Text(L","));
+    excel.SetInternational(4, excel_standin::CellValue::Text(L"."));
+    excel.SetInternational(25, excel_standin::CellValue::Text(L"\u20ac"));
+    excel.SetInternational(26, excel_standin::CellValue::Text(L"Standard"));
+    const NumberFormatCase cases[] = {
+        {3, 0, L"General"},
+        {2, 2, L"0.00"},
+        {2, 3, L"0.000"},
+        {5, 1, L"#,##0.0"},
+        {14, 2, L"0.00%"},
+        {1, 2, L"##0.00E+0"},
+    };
+    std::uint16_t row = 1;
+    for (const NumberFormatCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.english)));
+        XL_cell_format_t format = Untouched();
+        format.number_format = c.code;
+        format.digits = c.digits;
+        SetFormat(Area(row, row, 0, 0), &format, 0x100);
+        EXPECT_EQ(ActiveSheet().At(row, 1).format.number_format, c.english);
+        ActiveSheet().At(row + 1, 1).format.number_format = c.english;
+        format = Untouched();
+        SetFormat(Area(row + 1, row + 1, 0, 0), &format, 0);
+        // A percent or thousands format is classified as a fixed one.
+        EXPECT_EQ(format.number_format, c.code == 5 || c.code == 14 ? 2 : c.code);
+        EXPECT_EQ(format.digits, c.digits);
+        row += 2;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// With English (United States) settings the local text is the English one:
+// the cells get, and the host reads, what the English property gave.
+TEST_F(CellFormats, EnglishSettingsGiveTheFormatsOfTheEnglishProperty) {
+    World().excel.Excel().UseEnglishUnitedStates();
+    const NumberFormatCase puts[] = {
+        {2, 3, L"0.000"},         {2, 0, L"0."},          {1, 2, L"##0.00E+0"}, {5, 2, L"#,##0.00"},
+        {14, 1, L"0.0%"},         {4, 7, L"$#,##0.00"},   {20, 0, L"$#,##0.00"}, {8, 0, L"dd-mmm-yy"},
+        {9, 0, L"dd-mmm"},        {10, 0, L"mmm-yy"},     {11, 0, L"mm/dd/yy"}, {16, 0, L"yy-mm-dd"},
+        {17, 0, L"dd.mm.yy"},     {22, 0, L"yyyy-mm-dd"}, {13, 0, L"hh:mm:ss"}, {18, 0, L"hh:mm"},
+        {3, 0, L"General"},       {23, 0, L"General"},    {7, 0, L"0"},         {19, 0, L"0/0"},
+    };
+    std::uint16_t row = 1;
+    for (const NumberFormatCase& c : puts) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << ", digits " << c.digits);
+        XL_cell_format_t format = Untouched();
+        format.number_format = c.code;
+        format.digits = c.digits;
+        SetFormat(Area(row, row, 0, 0), &format, 0x100);
+        EXPECT_EQ(ActiveSheet().At(row, 1).format.number_format, c.english);
+        ++row;
+    }
+    const NumberFormatCase reads[] = {
+        {3, 0, L"General"},   {24, 0, L"dd-mmm-yy"}, {2, 3, L"0.000"}, {4, 2, L"$#,##0.00"},
+        {1, 2, L"##0.00E+0"}, {2, 1, L"0.0%"},       {2, 0, L"0"},     {2, 0, L"0/0"},
+    };
+    for (const NumberFormatCase& c : reads) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.english)));
+        ActiveSheet().At(row, 1).format.number_format = c.english;
+        XL_cell_format_t format = Untouched();
+        SetFormat(Area(row, row, 0, 0), &format, 0);
+        EXPECT_EQ(format.number_format, c.code);
+        EXPECT_EQ(format.digits, c.digits);
+        ++row;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A font name the host cannot allocate ends the entry, as a number-format
+// text it cannot allocate does: nothing is put as an empty name.
+TEST_F(CellFormats, AFontNameTheHostCannotAllocateEndsTheEntry) {
+    ActiveSheet().At(1, 1).format.font_name = L"Symbol";
+    // The target's Cells is read after the block's address text was made and
+    // freed; the next host allocation is the font name's.
+    Log().OnNextCall(L"Cells", [] { testing_host::HostHeap::fail_next = true; });
+    XL_cell_format_t format = Untouched();
+    format.font = 6;
+    format.size = 5;
+    SetFormat(Area(1, 1, 0, 0), &format, 0x1 | 0x2);
+    EXPECT_FALSE(testing_host::HostHeap::fail_next);
+    EXPECT_EQ(Log().Count(L"Name", L"Font"), 0u);
+    EXPECT_EQ(Log().Count(L"Size", L"Font"), 0u);
+    EXPECT_EQ(ActiveSheet().At(1, 1).format.font_name, L"Symbol");
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Unexpected exception");
+    EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: unexpected C\\+\\+ exception caught at ") +
+                                                       kCellTag + ":[0-9]+\n")))
+        << HostLog();
+}
+
+// Excel refuses Locked on a protected sheet: the entry reports the refusal
+// and ends there.
+TEST_F(CellFormats, LockedOnAProtectedSheetIsRefusedAndReported) {
+    ActiveSheet().protect_contents = true;
+    XL_cell_format_t format = PutEverything();
+    SetFormat(Area(1, 1, 0, 0), &format, 0x20 | 0x40);
+    EXPECT_EQ(Log().Count(L"Locked"), 1u);
+    EXPECT_EQ(Log().Count(L"WrapText"), 0u);
+    // Excel's own refusal (0x800a03ec) goes to the log without a box.
+    const std::regex refusal(std::string("SHEETLNK: caught com error 800a03ec at ") + kCellTag + ":[0-9]+\n");
+    EXPECT_TRUE(std::regex_match(HostLog(), refusal)) << HostLog();
+    EXPECT_TRUE(Boxes().empty());
+    // Unprotected, the same record goes through.
+    ActiveSheet().protect_contents = false;
+    SetFormat(Area(1, 1, 0, 0), &format, 0x20 | 0x40);
+    EXPECT_TRUE(ActiveSheet().At(1, 1).format.locked);
+    EXPECT_TRUE(ActiveSheet().At(1, 1).format.wrap_text);
+    EXPECT_TRUE(std::regex_match(HostLog(), refusal)) << HostLog();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "hostapi/host_records.h"
+#include "platform/bstr.h"
 #include "support/open_session.h"
 
 using excel_standin::CellValue;
@@ -83,6 +85,15 @@ protected:
         if (puts.empty() || puts.back().args.size() != 3) return L"<none>";
         return puts.back().args[2].text;
     }
+    // Whether the user's ANSI code page is 932; under the Japanese user
+    // locale run it must be.
+    static bool JapaneseCodePage() {
+        wchar_t locale[MAX_PATH] = {};
+        const bool japanese_run = GetEnvironmentVariableW(L"SHEETLNK_TEST_LOCALE", locale, MAX_PATH) != 0 &&
+                                  std::wstring(locale).find(L"ja_JP") != std::wstring::npos;
+        if (japanese_run && GetACP() != 932) ADD_FAILURE() << "the Japanese user locale did not take";
+        return GetACP() == 932;
+    }
     void ExpectLoggedOnly(const char* hresult) {
         EXPECT_TRUE(Boxes().empty());
         EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error ") + hresult +
@@ -110,25 +121,116 @@ TEST_F(CellFormulas, AtMarksOutsideStringLiteralsAreDropped) {
     struct Case {
         const char* given;
         const wchar_t* sent;
+        bool taken;  // whether Excel takes the text
     };
     const Case cases[] = {
-        {"=@SUM(A1:A3)", L"\"=SUM(A1:A3)\""},
-        {"=@A1&\"x@y\"&@B1", L"\"=A1&\"x@y\"&B1\""},
-        {"=\"@\"&\"\"\"@\"", L"\"=\"@\"&\"\"\"@\"\""},
-        // A lone double quote keeps every later "@".
-        {"@5\" pipe @ 3@x", L"\"5\" pipe @ 3@x\""},
-        {"plain text", L"\"plain text\""},
+        {"=@SUM(A1:A3)", L"\"=SUM(A1:A3)\"", true},
+        {"=@A1&\"x@y\"&@B1", L"\"=A1&\"x@y\"&B1\"", true},
+        {"=\"@\"&\"\"\"@\"", L"\"=\"@\"&\"\"\"@\"\"", true},
+        // A lone double quote keeps every later "@" (Excel then refuses the formula).
+        {"=@A1&\"x@y&@B1", L"\"=A1&\"x@y&@B1\"", false},
+        {"plain text", L"\"plain text\"", true},
     };
     int row = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         Log().Clear();
         // Column D: the formulas refer to columns A and B.
-        EXPECT_EQ(Set(row, 3, c.given), 1);
+        EXPECT_EQ(Set(row, 3, c.given), c.taken ? 1 : 0);
         EXPECT_EQ(LastPutText(), c.sent);
         ++row;
     }
+    // Excel's refusal of the formula with the lone quote, logged only.
+    ExpectLoggedOnly("800a03ec");
+}
+
+// Only what Excel reads as a formula (a text beginning with "=") loses its
+// "@" marks: a constant keeps them, so what XL_ask_cell_formula gives for it
+// is written back unchanged.
+TEST_F(CellFormulas, ConstantsKeepTheirAtMarksAndComeBackTheSame) {
+    const char* constants[] = {"bolt@M6", "@home", " =@A1", "a\"@\"b@"};
+    int row = 1;
+    for (const char* constant : constants) {
+        SCOPED_TRACE(constant);
+        const std::wstring wide(constant, constant + std::strlen(constant));
+        EXPECT_EQ(Set(row, 0, constant), 1);
+        EXPECT_EQ(LastPutText(), L"\"" + wide + L"\"");
+        EXPECT_EQ(ActiveSheet().ValueAt(row, 1), CellValue::Text(wide));
+        const Answer answer = Ask(row, 0);
+        EXPECT_EQ(answer.code, 5);
+        EXPECT_EQ(answer.text, constant);
+        EXPECT_EQ(Set(row + 1, 0, answer.text.c_str()), 1);
+        EXPECT_EQ(ActiveSheet().ValueAt(row + 1, 1), CellValue::Text(wide));
+        row += 2;
+    }
     EXPECT_TRUE(Boxes().empty());
+}
+
+// In a double-byte code page the second byte of a character may be "\"
+// (0x5C) or "@" (0x40): it is part of the character, neither the member
+// mark nor an "@" mark. Runs where the user's code page is 932 (the
+// Japanese user locale run of tests/CMakeLists.txt).
+TEST_F(CellFormulas, DoubleByteCharactersAreNeitherMemberMarksNorAtMarks) {
+    if (!JapaneseCodePage()) GTEST_SKIP() << "needs the ANSI code page 932";
+    Book().AddWorksheet(L"\u30a1");  // katakana small a: 0x83 0x40
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* formula;  // what the cell holds; empty: a text constant
+    };
+    const Case cases[] = {
+        {L"=\"\u30bd\"", L"=\"\u30bd\""},                    // katakana so: 0x83 0x5C
+        {L"='\u30a1'!A1+@B1", L"='\u30a1'!A1+B1"},
+        {L"=\"\u8868\"&\"@\"", L"=\"\u8868\"&\"@\""},        // a table: 0x95 0x5C
+        {L"\u30a1\u30bd\u8868@", L""},
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        const std::string ansi = platform::WideToAnsi(c.text);
+        Log().Clear();
+        EXPECT_EQ(Set(row, 0, ansi.c_str()), 1);
+        EXPECT_EQ(Log().Count(L"FormulaArray"), 0u);
+        EXPECT_EQ(Log().Count(L"Address"), 0u);
+        if (*c.formula) {
+            EXPECT_EQ(ActiveSheet().At(row, 1).formula, c.formula);
+            EXPECT_EQ(Ask(row, 0).text, platform::WideToAnsi(c.formula));
+        } else {
+            EXPECT_EQ(ActiveSheet().ValueAt(row, 1), CellValue::Text(c.text));
+            EXPECT_EQ(Ask(row, 0).text, ansi);
+        }
+        ++row;
+    }
+    // The member form still finds its mark behind a double-byte character.
+    ActiveSheet().SetFormula(1, 3, L"=1+2");
+    EXPECT_EQ(Set(2, 3, platform::WideToAnsi(L"\u30bd\\C1").c_str()), 1);
+    EXPECT_EQ(ActiveSheet().At(2, 4).array, (Rect{1, 3, 2, 4}));
+    EXPECT_TRUE(Boxes().empty());
+    // The host's block is counted in bytes: 151 bytes of 77 characters fit.
+    std::string so_many;
+    for (int i = 0; i < 74; ++i) so_many += platform::WideToAnsi(L"\u30bd");
+    const std::string longest = "=\"" + so_many + "\"";
+    ASSERT_EQ(longest.size(), 151u);
+    EXPECT_EQ(Set(10, 0, longest.c_str()), 1);
+    EXPECT_EQ(ActiveSheet().At(10, 1).formula, L"=\"" + std::wstring(74, L'\u30bd') + L"\"");
+    Log().Clear();
+    EXPECT_EQ(Set(11, 0, (longest + "1").c_str()), 0);
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Excel takes array formulas of at most 255 characters: a member of an
+// anchor with a longer formula is refused by Excel, and the refusal is
+// dropped like any other of the member's array put.
+TEST_F(CellFormulas, AMemberOfAnAnchorFormulaLongerThanExcelTakesIsDroppedSilently) {
+    std::wstring formula = L"=11";
+    while (formula.size() < 257) formula += L"+1";
+    ActiveSheet().SetFormula(1, 1, formula);
+    EXPECT_EQ(Set(2, 1, "x\\A1"), 1);
+    ASSERT_EQ(Log().Count(L"FormulaArray"), 1u);
+    EXPECT_NE(Log().Of(L"FormulaArray").front().result, S_OK);
+    EXPECT_EQ(ActiveSheet().Find(2, 2), nullptr);
+    EXPECT_FALSE(ActiveSheet().At(1, 1).array.has_value());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
 }
 
 TEST_F(CellFormulas, AMemberFormPutsTheAnchorsFormulaAsAnArrayFromTheAnchorToTheCell) {
@@ -311,7 +413,8 @@ TEST_F(CellFormulas, OverLongFormulasAndAnchorsAndNullFormulasAreRefusedWithoutC
     const Case cases[] = {
         {"151 characters", longest, true},
         {"152 characters", longest + "1", false},
-        {"151 characters once the marks are dropped", "@@" + longest, true},
+        {"151 characters once the marks are dropped", "=@@" + longest.substr(1), true},
+        {"a constant keeps its marks", "@@" + longest.substr(1), false},
         {"anchor of 51 characters", "x\\" + std::string(51, 'A'), true},
         {"anchor of 52 characters", "x\\" + std::string(52, 'A'), false},
         {"no formula", std::nullopt, false},
