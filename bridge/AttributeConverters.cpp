@@ -64,14 +64,16 @@ constexpr std::array<int, 16> kHostColors = {1, 0, 3, 4, 5, 8, 7, 6, 12, 2, 5, 1
 // XlHAlign by host code 1 to 5.
 constexpr std::array<int, 5> kHAligns = {xlLeft, xlRight, xlCenter, xlGeneral, xlCenterAcrossSelection};
 
-// XlPattern by host pattern 1 to 67.
-constexpr int N_ = xlPatternNone, G75 = xlPatternGray75, G50 = xlPatternGray50, G25 = xlPatternGray25,
+// XlPattern by host pattern 1 to 67. Host pattern 1 is the solid fill that
+// Excel's solid and automatic patterns read back as; "none" would clear the
+// cell's fill colour in Excel.
+constexpr int SO = xlPatternSolid, G75 = xlPatternGray75, G50 = xlPatternGray50, G25 = xlPatternGray25,
               G16 = xlPatternGray16, G8 = xlPatternGray8, HOR = xlPatternHorizontal, VER = xlPatternVertical,
               DN = xlPatternDown, UP = xlPatternUp, CC = xlPatternCrissCross, LH = xlPatternLightHorizontal,
               LV = xlPatternLightVertical, LD = xlPatternLightDown, LU = xlPatternLightUp, GR = xlPatternGrid,
               SG = xlPatternSemiGray75;
 constexpr std::array<int, 67> kPatterns = {
-    N_, G75, G50, G25, G16, G8, HOR, VER, DN, UP,  // 1-10
+    SO, G75, G50, G25, G16, G8, HOR, VER, DN, UP,  // 1-10
     CC, CC,  LH,  LV,  LD,  LU, GR,  GR,  SG, SG,  // 11-20
     LD, LU,  LH,  LV,  CC,  GR, DN,  UP,  HOR, VER,  // 21-30
     CC, GR,  DN,  UP,  HOR, VER, CC, GR,  DN,  UP,  // 31-40

@@ -369,6 +369,25 @@ TEST_F(CellFormats, OddRulesOfSingleSteps) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A solid fill read back and written again stays a fill: the host's solid
+// pattern goes out as Excel's solid one, not as "none", which clears the
+// colour in Excel.
+TEST_F(CellFormats, AFillReadBackAndWrittenAgainStaysFilled) {
+    for (const long color_index : {3L, 5L, 6L}) {
+        SCOPED_TRACE(color_index);
+        auto& cell = ActiveSheet().At(1, 1).format;
+        cell.interior_color_index = color_index;
+        cell.pattern = 1;  // xlPatternSolid
+        XL_cell_format_t format = Untouched();
+        SetFormat(Area(1, 1, 0, 0), &format, 0);
+        EXPECT_EQ(format.pattern, 1);
+        SetFormat(Area(1, 1, 0, 0), &format, 0x8 | 0x1000);
+        EXPECT_EQ(ActiveSheet().At(1, 1).format.pattern, 1);
+        EXPECT_NE(ActiveSheet().At(1, 1).format.interior_color_index, excel_standin::xlNone);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(CellFormats, LockedIsReadFromTheCellOnlyOnAProtectedSheet) {
     struct Case {
         bool protect;

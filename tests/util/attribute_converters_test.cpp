@@ -301,7 +301,7 @@ TEST(Orientation, ExcelToHost) {
 TEST(Pattern, HostToExcel) {
     // host: XlPattern, as the three-column table lists them
     ExpectTable("XlPattern", Result(XL__pattern_to_excel),
-                {{1, -4142}, {2, -4126},  {3, -4125},  {4, -4124},  {5, 17},     {6, 18},     {7, -4128},
+                {{1, 1},     {2, -4126},  {3, -4125},  {4, -4124},  {5, 17},     {6, 18},     {7, -4128},
                  {8, -4166}, {9, -4121},  {10, -4162}, {11, 16},    {12, 16},    {13, 11},    {14, 12},
                  {15, 13},   {16, 14},    {17, 15},    {18, 15},    {19, 10},    {20, 10},    {21, 13},
                  {22, 14},   {23, 11},    {24, 12},    {25, 16},    {26, 15},    {27, -4121}, {28, -4162},
@@ -338,7 +338,7 @@ TEST(RoundTrips, ValuesThatGoOutAndComeBackAsTheTablesSay) {
         {"colour", Result(XL__color_to_excel), Result(XL__color_from_excel), 0, -4105, 0},
         {"colour", Result(XL__color_to_excel), Result(XL__color_from_excel), 1, 2, 3},
         {"colour", Result(XL__color_to_excel), Result(XL__color_from_excel), 15, 7, 6},
-        {"pattern", Result(XL__pattern_to_excel), Result(XL__pattern_from_excel), 1, -4142, 0},
+        {"pattern", Result(XL__pattern_to_excel), Result(XL__pattern_from_excel), 1, 1, 1},
         {"pattern", Result(XL__pattern_to_excel), Result(XL__pattern_from_excel), 19, 10, 2},
         {"marker", Result(XL__marker_to_excel), Result(XL__marker_from_excel), 4, 2, 4},
         {"line style", Result(XL__line_style_to_excel), Result(XL__line_style_from_excel), 3, 5, 3},
