@@ -18,3 +18,16 @@ trap 'rm -f "$out"' EXIT
 program=$!
 tail -n +1 -s 0.1 -f --pid="$program" "$out"
 wait "$program"
+status=$?
+((status == 0)) && exit 0
+# glibc's loader can fail its own consistency check while the Wine process
+# tears down, after the Windows program has ended. A test case that reported
+# its verdict before that keeps it: the verdict is the program's, the failure
+# is the loader's, and it is said so.
+if grep -q "^Inconsistency detected by ld.so: dl-fini.c" "$out" &&
+    grep -q '^\[  PASSED  \] 1 test\.$' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
+    echo "wine-run: the test passed; the Linux loader then failed at process exit (exit code $status)" >&2
+    exit 0
+fi
+echo "wine-run: $1 ended with exit code $status" >&2
+exit "$status"
