@@ -47,9 +47,10 @@ void ReinstallAddin(IDispatch* application) {
     const long count = platform::Get(addins.get(), xl::kCount).as_long();
     for (long i = count; i >= 1; --i) {
         const Dispatch addin = platform::GetDispatch(addins.get(), xl::kItem, i);
-        const std::string full_name =
-            platform::Get(addin.get(), platform::IdOfName(addin.get(), L"FullName")).as_bstr().ToAnsi();
-        if (full_name.find("qv.xla") == std::string::npos) continue;
+        // Looked for in the wide name: in a double-byte code page a trail byte can be a "q".
+        const platform::Bstr full_name =
+            platform::Get(addin.get(), platform::IdOfName(addin.get(), L"FullName")).as_bstr();
+        if (full_name.view().find(L"qv.xla") == std::wstring_view::npos) continue;
         TMZ::syslog << std::endl << "SHEETLNK: Hooking up addins." << std::endl;
         const DISPID installed = platform::IdOfName(addin.get(), L"Installed");
         platform::Put(addin.get(), installed, false);
@@ -98,8 +99,7 @@ void RepointAddinLinks(IDispatch* workbook, bool each_link_guarded) {
             if (FAILED(SafeArrayGetElement(sources.parray, &i, &text))) continue;
             link = platform::Bstr::Adopt(text);
         }
-        const std::string text = link.ToAnsi();
-        if (text.find("qv.xla") == std::string::npos) continue;
+        if (link.view().find(L"qv.xla") == std::wstring_view::npos) continue;
         const auto change = [&] {
             platform::Call(workbook, xl::file::kChangeLink, Variant(link), Variant(L"qv.xla"),
                            xl::file::kLinkTypeExcelLinks);
@@ -111,7 +111,7 @@ void RepointAddinLinks(IDispatch* workbook, bool each_link_guarded) {
         try {
             change();
         } catch (const ComError& error) {
-            ERROR_lprintf("%s: ChangeLink '%s' link failed with code %08x\n", "XL_start_application", text.c_str(),
+            ERROR_lprintf("%s: ChangeLink '%s' link failed with code %08x\n", "XL_start_application", link.ToAnsi().c_str(),
                           static_cast<unsigned>(error.Error()));
         }
     }

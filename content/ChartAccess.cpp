@@ -10,6 +10,7 @@
 #include "bridge/ExcelDispids.h"
 #include "bridge/ExcelObjects.h"
 #include "bridge/HostString.h"
+#include "bridge/HostText.h"
 #include "hostapi/hostsys.h"
 
 using platform::Dispatch;
@@ -56,7 +57,14 @@ char* XL__sm_text(std::string_view text) {
 
 void XL__copy_into_field(char* field, std::size_t size, std::string_view text) {
     if (size == 0) return;
-    const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    // Cut at a character's end: half a double-byte character would turn the
+    // field's last character into another one.
+    std::size_t n = 0;
+    while (n < text.size()) {
+        const std::size_t next = n + XL__host_char_size(text, n);
+        if (next > size - 1) break;
+        n = next;
+    }
     std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "chart_session.h"
@@ -363,6 +364,20 @@ TEST_F(ChartSeries, TextsReadIntoTheRecordAreCutToFit) {
     EXPECT_EQ(std::strlen(rec.name), sizeof rec.name - 1);
     EXPECT_EQ(rec.name[0], 'n');
     EXPECT_EQ(rec.legend_font, 0);
+}
+
+// A text cut to fit its field ends at a whole character: in a double-byte
+// code page half a character would become another one.
+TEST_F(ChartSeries, TextsReadIntoTheRecordAreCutAtAWholeCharacter) {
+    if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932";
+    AddDefaultSeries().name = std::wstring(600, L'\u30A2');  // katakana A: two bytes in code page 932
+    XL_series_attributes_t rec = AttributesRecord();
+    std::memset(rec.name, 'x', sizeof rec.name);
+    EXPECT_EQ(Attributes(1, &rec, 0x3), 1);
+    ASSERT_EQ(std::strlen(rec.name), sizeof rec.name - 2) << "511 bytes would end in half a character";
+    wchar_t wide[sizeof rec.name] = {};
+    const int length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, rec.name, -1, wide, static_cast<int>(std::size(wide)));
+    EXPECT_EQ(std::wstring(wide), std::wstring(255, L'\u30A2')) << length;
 }
 
 TEST_F(ChartSeries, TheLegendStylePutsOnlyTheFlagsItSets) {
