@@ -59,11 +59,62 @@ Dispatch RangeOnSheet(IDispatch* sheet, const std::string& address) {
     return XL__get_object(sheet, xl::kRange, platform::Bstr::FromAnsi(address.c_str()));
 }
 
+// The range of a defined name of the workbook, or null when it has none of
+// that name or the name refers to no range.
+Dispatch NamedRange(IDispatch* workbook, const std::wstring& name) {
+    try {
+        const Dispatch names = XL__get_object(workbook, xl::kNames);
+        const Dispatch item = XL__get_object(names.get(), xl::kItem, platform::Bstr(name));
+        return XL__get_object(item.get(), xl::kRefersToRange);
+    } catch (const platform::ComError&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 Dispatch XL__range_of_reference(XLContext* ctx, const char* reference) {
-    const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
-    return XL__get_object(application.get(), xl::kRange, platform::Bstr::FromAnsi(reference));
+    // Split wide: a double-byte character's trail byte may look like "!".
+    const std::wstring text = platform::AnsiToWide(reference);
+    const XL_reference_parts parts = XL__split_reference(text);
+    IDispatch* workbook = XL__session_workbook(ctx);
+    if (parts.has_sheet) {
+        const Dispatch sheets = XL__get_object(workbook, xl::kSheets);
+        const Dispatch sheet = XL__get_object(sheets.get(), xl::kItem, platform::Bstr(parts.sheet));
+        return XL__get_object(sheet.get(), xl::kRange, platform::Bstr(parts.address));
+    }
+    const Dispatch sheet = XL__get_object(workbook, xl::kActiveSheet);
+    try {
+        return XL__get_object(sheet.get(), xl::kRange, platform::Bstr(parts.address));
+    } catch (const platform::ComError&) {
+        // A sheet's Range refuses a workbook name that refers to another sheet.
+        const Dispatch named = NamedRange(workbook, parts.address);
+        if (!named) throw;
+        return named;
+    }
+}
+
+XL_reference_parts XL__split_reference(std::wstring_view reference) {
+    std::size_t bang = std::wstring_view::npos;
+    bool quoted = false;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        // A doubled apostrophe inside quotes closes and reopens them.
+        if (reference[i] == L'\'') quoted = !quoted;
+        else if (reference[i] == L'!' && !quoted) bang = i;
+    }
+    if (bang == std::wstring_view::npos) return {false, {}, std::wstring(reference)};
+    std::wstring_view sheet = reference.substr(0, bang);
+    std::wstring name;
+    if (sheet.size() >= 2 && sheet.front() == L'\'' && sheet.back() == L'\'') {
+        sheet = sheet.substr(1, sheet.size() - 2);
+        for (std::size_t i = 0; i < sheet.size(); ++i) {
+            name += sheet[i];
+            if (sheet[i] == L'\'' && i + 1 < sheet.size() && sheet[i + 1] == L'\'') ++i;
+        }
+    } else {
+        name = sheet;
+    }
+    return {true, std::move(name), std::wstring(reference.substr(bang + 1))};
 }
 
 void XL__range_to_area(Dispatch range, SPRD_area_t* out) {

@@ -3,6 +3,8 @@
 // entry that called them.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "XLContext.h"
 #include "hostapi/host_records.h"
@@ -29,9 +31,21 @@ char* XL__area_3d_to_address(XLContext* ctx, const SPRD_area3d_t* area);
 void XL__area_to_range(XLContext* ctx, SPRD_area_t area, platform::Dispatch& out);
 void XL__area_3d_to_range(XLContext* ctx, SPRD_area3d_t area, platform::Dispatch& out);
 
-// Application.Range of an address or a defined name; an address without a
-// sheet lies on the active sheet.
+// The Excel range of a reference text, always in the session's workbook:
+// Sheet1!$B$2:$B$10 or 'O''Brien'!A1 on that sheet, an address without a sheet
+// on the workbook's active sheet, a defined name of the workbook. A reference
+// naming a workbook ([Book2]Sheet1!A1) or several sheets (Sheet1:Sheet3!A1)
+// names no sheet of the session's workbook and fails, as an unknown sheet does.
 platform::Dispatch XL__range_of_reference(XLContext* ctx, const char* reference);
+
+// A reference text split at the last "!" outside apostrophes; the sheet name
+// without its quotes, doubled apostrophes made single.
+struct XL_reference_parts {
+    bool has_sheet;
+    std::wstring sheet;
+    std::wstring address;
+};
+XL_reference_parts XL__split_reference(std::wstring_view reference);
 
 // Column letters of a 0-based column, as Excel names it, in host memory.
 char* XL__column_index_to_letters(XLContext* ctx, std::int32_t column);

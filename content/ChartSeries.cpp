@@ -10,6 +10,7 @@
 #include "ChartSeriesFormula.h"
 #include "SPRDGraph.h"
 #include "bridge/AttributeConverters.h"
+#include "bridge/CellAddress.h"
 #include "bridge/ErrorReporting.h"
 #include "bridge/ExcelDispids.h"
 #include "bridge/ExcelObjects.h"
@@ -64,9 +65,7 @@ bool DeleteSeries(IDispatch* collection, int series, bool remove) {
 // The values step, set: the range of the text becomes the series' values, or
 // a new series when there is none at that index yet.
 void PutValues(XLContext* ctx, IDispatch* collection, int series, const char* values) {
-    const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
-    const Dispatch range =
-        XL__get_object(application.get(), xl::kRange, platform::Bstr::FromAnsi(values), Variant::Missing());
+    const Dispatch range = XL__range_of_reference(ctx, values);
 #ifdef SHEETLNK_LEGACY
     (void)series;  // the legacy build adds a series whatever the index
     XL__add_series(collection, range.get());
@@ -77,9 +76,7 @@ void PutValues(XLContext* ctx, IDispatch* collection, int series, const char* va
 }
 
 void PutXValues(XLContext* ctx, IDispatch* series, const char* x_values) {
-    const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
-    const Dispatch range =
-        XL__get_object(application.get(), xl::kRange, platform::Bstr::FromAnsi(x_values), Variant::Missing());
+    const Dispatch range = XL__range_of_reference(ctx, x_values);
     platform::Put(series, chart::kXValues, Variant(range.get()));
 }
 

@@ -8,11 +8,13 @@
 
 #include "chart_session.h"
 #include "platform/bstr.h"
+#include "sheets/sheet_test_support.h"
 
 using excel_standin::CellValue;
 using excel_standin::ChartModel;
 using excel_standin::ChartSeriesModel;
 using namespace testing_host;
+using sheet_tests::AnotherWorkbookActive;
 
 namespace {
 
@@ -198,6 +200,40 @@ TEST_F(ChartSeries, ValuesForAMissingSeriesAddOneByRowsOrColumns) {
         EXPECT_EQ(chart_->series[0].x_values, L"Sheet1!$B$2:$B$10");
         EXPECT_EQ(chart_->series[0].name, L"Deflection");
         EXPECT_EQ(chart_->series[0].marker_style, 8);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartSeries, RangeTextsAreCellsOfTheSessionsWorkbookWhicheverIsActive) {
+    Sheet(2).name = L"It's!";
+    for (long row = 2; row <= 5; ++row) {
+        Sheet(2).Set(row, 1, CellValue::Number(row));
+        Sheet(2).Set(row, 2, CellValue::Number(-row));
+    }
+    Book().names.push_back({L"Loads", L"=Sheet1!$C$2:$C$10", true});
+    Book().active_sheet = Book().sheets[2];
+    AnotherWorkbookActive other(Book());
+    struct {
+        char x_values[32];
+        char values[32];
+        const wchar_t* stored_x;
+        const wchar_t* stored;
+    } cases[] = {
+        {"Sheet1!$B$2:$B$10", "Sheet1!$C$2:$C$10", L"Sheet1!$B$2:$B$10", L"Sheet1!$C$2:$C$10"},
+        // An apostrophe doubled and a "!" inside the quoted sheet name.
+        {"'It''s!'!$A$2:$A$5", "'It''s!'!$B$2:$B$5", L"'It''s!'!$A$2:$A$5", L"'It''s!'!$B$2:$B$5"},
+        // A workbook name of another sheet than the active one, and an address
+        // without a sheet, which lies on the session workbook's active sheet.
+        {"$B$2:$B$10", "Loads", L"Sheet3!$B$2:$B$10", L"Sheet1!$C$2:$C$10"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        chart_->series.clear();
+        XL_series_t rec = SeriesRecord(c.x_values, c.values, name_);
+        EXPECT_EQ(Series(1, &rec, 0x43), 1);
+        ASSERT_EQ(chart_->series.size(), 1u);
+        EXPECT_EQ(chart_->series[0].x_values, c.stored_x);
+        EXPECT_EQ(chart_->series[0].values, c.stored);
     }
     EXPECT_TRUE(Boxes().empty());
 }

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "hostapi/host_records.h"
+#include "sheets/sheet_test_support.h"
 #include "support/open_session.h"
 
+using sheet_tests::AnotherWorkbookActive;
+using sheet_tests::Joined;
+using sheet_tests::RangeToAreaCalls;
 using testing_host::OpenSession;
 
 namespace {
@@ -181,8 +185,8 @@ TEST_F(AddressQueries, ACellPositionIsItsRowAndHostColumn) {
     EXPECT_EQ(row, 3);
     EXPECT_EQ(col, 1);
     EXPECT_EQ(Calls(), (std::vector<std::wstring>{
-                           L"Workbook.Application get()",
-                           L"Application.Range get(VT_BSTR \"B3\")",
+                           L"Workbook.ActiveSheet get()",
+                           L"Worksheet.Range get(VT_BSTR \"B3\")",
                            L"Range.Row get()",
                            L"Range.Column get()",
                        }));
@@ -199,4 +203,60 @@ TEST_F(AddressQueries, ASheetNameReachesTheHostInItsCodePageWithItsApostrophesDo
                                                                  static_cast<int>(expected.size()), nullptr, nullptr)));
     EXPECT_EQ(SheetAddress({1, 2, 0, 1, 0}, 2), expected);
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AddressQueries, ReferencesResolveInTheSessionsWorkbookWhicheverIsActive) {
+    Sheet(2).name = L"Data";
+    Sheet(3).name = L"It's!";
+    Book().active_sheet = Book().sheets[0];
+    Book().names.push_back({L"Block", L"=Data!$B$2:$C$4", true});
+    Book().names.push_back({L"Here", L"=Sheet1!$D$5", true});
+    AnotherWorkbookActive other(Book());
+    other.Sheet(1).name = L"Data";
+    const struct {
+        const char* reference;
+        SPRD_area_t area;
+        std::vector<std::wstring> calls;
+    } cases[] = {
+        {"B3:D7", {3, 7, 1, 3, 0x1E}, {L"Workbook.ActiveSheet get()", L"Worksheet.Range get(VT_BSTR \"B3:D7\")"}},
+        {"Data!$E$6", {6, 6, 4, 4, 0x1E},
+         {L"Workbook.Sheets get()", L"Sheets.Item get(VT_BSTR \"Data\")", L"Worksheet.Range get(VT_BSTR \"$E$6\")"}},
+        // An apostrophe doubled and a "!" inside the quotes.
+        {"'It''s!'!F7:G8", {7, 8, 5, 6, 0x1E},
+         {L"Workbook.Sheets get()", L"Sheets.Item get(VT_BSTR \"It's!\")", L"Worksheet.Range get(VT_BSTR \"F7:G8\")"}},
+        // A name on the active sheet is the sheet's Range; one on another
+        // sheet, which the sheet's Range refuses, is the name's range.
+        {"Here", {5, 5, 3, 3, 0x1E}, {L"Workbook.ActiveSheet get()", L"Worksheet.Range get(VT_BSTR \"Here\")"}},
+        {"Block", {2, 4, 1, 2, 0x1E},
+         {L"Workbook.ActiveSheet get()", L"Worksheet.Range get(VT_BSTR \"Block\")", L"Workbook.Names get()",
+          L"Names.Item get(VT_BSTR \"Block\")", L"Name.RefersToRange get()"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        Log().Clear();
+        SPRD_area_t area{};
+        EXPECT_EQ(Entry<AskRangeExtent>(1, 17)(ctx_, c.reference, &area), 1);
+        EXPECT_TRUE(SameArea(area, c.area)) << area.row1 << ' ' << area.row2 << ' ' << area.col1 << ' ' << area.col2;
+        EXPECT_EQ(Calls(), Joined({c.calls, RangeToAreaCalls()}));
+        int row = 0, col = 0;
+        EXPECT_EQ(Entry<AskCellPosition>(1, 18)(ctx_, c.reference, &row, &col), 1);
+        EXPECT_EQ(row, c.area.row1);
+        EXPECT_EQ(col, c.area.col1);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AddressQueries, AReferenceToAnotherWorkbookOrSeveralSheetsFails) {
+    AnotherWorkbookActive other(Book());
+    for (const char* reference : {"[Book2]Sheet1!A1", "'[Book2]Sheet1'!A1", "Sheet1:Sheet2!A1", "Nowhere!A1"}) {
+        SCOPED_TRACE(reference);
+        SPRD_area_t area{9, 9, 9, 9, 9};
+        EXPECT_EQ(Entry<AskRangeExtent>(1, 17)(ctx_, reference, &area), 0);
+        EXPECT_TRUE(SameArea(area, {9, 9, 9, 9, 9}));
+        int row = -1, col = -1;
+        EXPECT_EQ(Entry<AskCellPosition>(1, 18)(ctx_, reference, &row, &col), 0);
+        EXPECT_EQ(row, -1);
+        EXPECT_EQ(col, -1);
+    }
+    EXPECT_EQ(Log().Count(L"Range", L"Worksheet"), 0u);
 }
