@@ -260,3 +260,26 @@ TEST_F(AddressQueries, AReferenceToAnotherWorkbookOrSeveralSheetsFails) {
     }
     EXPECT_EQ(Log().Count(L"Range", L"Worksheet"), 0u);
 }
+
+TEST_F(AddressQueries, ASheetNameInAReferenceIsReadInTheHostsCodePage) {
+    // Katakana SO and the kanji for "table" end in 0x5C in code page 932; a
+    // code page without them gets a name of its own letters.
+    auto narrow = [](const std::wstring& wide) {
+        std::string text(64, '\0');
+        text.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                                                 text.data(), static_cast<int>(text.size()), nullptr,
+                                                                 nullptr)));
+        return text;
+    };
+    const bool japanese = narrow(L"\u30bd\u8868").find('?') == std::string::npos;
+    const std::wstring name = japanese ? L"\u30bd\u8868's!" : L"Ma\u00dfe's!";
+    const std::wstring quoted = japanese ? L"'\u30bd\u8868''s!'" : L"'Ma\u00dfe''s!'";
+    Sheet(2).name = name;
+    AnotherWorkbookActive other(Book());
+    const std::string reference = narrow(quoted + L"!C4:D9");
+    SPRD_area_t area{};
+    EXPECT_EQ(Entry<AskRangeExtent>(1, 17)(ctx_, reference.c_str(), &area), 1);
+    EXPECT_TRUE(SameArea(area, {4, 9, 2, 3, 0x1E}));
+    EXPECT_EQ(Log().Of(L"Item", L"Sheets").at(0).ToString(), L"Sheets.Item get(VT_BSTR \"" + name + L"\")");
+    EXPECT_TRUE(Boxes().empty());
+}
