@@ -1,4 +1,4 @@
-// Interface 7: the active cell, asked of Excel's application, and moving it.
+// Interface 7: the active cell, asked of the session workbook's window, and moving it.
 #include "CellAccess.h"
 #include "SPRDCell.h"
 #include "bridge/ErrorReporting.h"
@@ -9,16 +9,15 @@ using platform::Dispatch;
 
 namespace {
 
-// sheet.Application.ActiveCell; E_POINTER when Excel has none.
-Dispatch ActiveCellOf(IDispatch* sheet) {
-    const Dispatch application = XL__get_object(sheet, xl::kApplication);
-    return XL__get_object(application.get(), xl::kActiveCell);
-}
+// Workbook.Windows(1).ActiveCell of the session's workbook, not the
+// application's, which follows whichever workbook the user made active;
+// E_POINTER when the window has none.
+Dispatch ActiveCellOf(XLContext* ctx) { return XL__get_object(XL__session_window(ctx).get(), xl::kActiveCell); }
 
 // Row, then the host column, each read from a fresh ActiveCell.
-void WriteActiveRowAndColumn(IDispatch* sheet, int* row, int* col) {
-    *row = platform::Get(ActiveCellOf(sheet).get(), xl::kRow).as_long();
-    *col = platform::Get(ActiveCellOf(sheet).get(), xl::kColumn).as_long() - 1;
+void WriteActiveRowAndColumn(XLContext* ctx, int* row, int* col) {
+    *row = platform::Get(ActiveCellOf(ctx).get(), xl::kRow).as_long();
+    *col = platform::Get(ActiveCellOf(ctx).get(), xl::kColumn).as_long() - 1;
 }
 
 }  // namespace
@@ -27,14 +26,14 @@ int XL_ask_active_cell(XLContext* ctx, int* sheet, int* row, int* col) {
     return XL_ENTRY(XL_FILE_TAG(SPRDCell), 0) {
         const Dispatch active = XL__active_sheet(ctx);
         *sheet = platform::Get(active.get(), xl::kIndex).as_long();
-        WriteActiveRowAndColumn(active.get(), row, col);
+        WriteActiveRowAndColumn(ctx, row, col);
         return 1;
     } XL_END_ENTRY;
 }
 
 void XL_ask_current_cell(XLContext* ctx, int* row, int* col) {
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDCell)) {
-        WriteActiveRowAndColumn(XL__active_sheet(ctx).get(), row, col);
+        WriteActiveRowAndColumn(ctx, row, col);
     } XL_END_ENTRY;
 }
 

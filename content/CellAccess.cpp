@@ -7,6 +7,8 @@ using platform::Dispatch;
 
 Dispatch XL__active_sheet(XLContext* ctx) { return XL__get_object(XL__session_workbook(ctx), xl::kActiveSheet); }
 
+Dispatch XL__session_window(XLContext* ctx) { return XL__get_object(XL__session_workbook(ctx), xl::kWindows, 1); }
+
 Dispatch XL__numbered_sheet(XLContext* ctx, int sheet) {
     const Dispatch sheets = XL__get_object(XL__session_workbook(ctx), xl::kSheets);
     return XL__get_object(sheets.get(), xl::kItem, sheet);

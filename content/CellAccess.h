@@ -6,6 +6,9 @@
 
 // The workbook's active sheet, whatever kind of sheet it is.
 platform::Dispatch XL__active_sheet(XLContext* ctx);
+// The session workbook's own first window, Workbook.Windows(1): its active cell
+// and selection stay the session's while the user works in another workbook.
+platform::Dispatch XL__session_window(XLContext* ctx);
 // Sheet number `sheet` (1-based) of the workbook's Sheets.
 platform::Dispatch XL__numbered_sheet(XLContext* ctx, int sheet);
 // The cell object: sheet.Cells.Item(row, col + 1).

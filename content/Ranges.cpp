@@ -21,12 +21,9 @@ using platform::Dispatch;
 
 namespace {
 
-// The application's selection, whatever kind of object it is.
-Dispatch Selection(XLContext* ctx) {
-    const Dispatch sheet = XL__active_sheet(ctx);
-    const Dispatch application = XL__get_object(sheet.get(), xl::kApplication);
-    return XL__get_object(application.get(), xl::kSelection);
-}
+// The selection in the session workbook's window, whatever kind of object it
+// is; the application's would follow whichever workbook the user made active.
+Dispatch Selection(XLContext* ctx) { return XL__get_object(XL__session_window(ctx).get(), xl::kSelection); }
 
 struct SmFree {
     void operator()(SPRD_area_t* block) const noexcept { SM_free(block); }

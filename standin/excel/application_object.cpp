@@ -47,21 +47,8 @@ private:
         *book_out = book;
         return book->active_sheet;
     }
-    Variant ActiveCell(Call&) {
-        const BookPtr book = ActiveBook(*app_);
-        if (!book || !book->active_sheet || book->active_sheet->kind != SheetModel::Kind::Worksheet) {
-            return ObjectVariant(nullptr);
-        }
-        return ObjectVariant(RangeObject({app_, book, book->active_sheet, {book->active_sheet->active_cell}}));
-    }
-    Variant Selection(Call&) {
-        const BookPtr book = ActiveBook(*app_);
-        if (!book || !book->active_sheet) return ObjectVariant(nullptr);
-        if (book->active_sheet->kind != SheetModel::Kind::Worksheet) {
-            return ObjectVariant(SheetObject(app_, book, book->active_sheet));
-        }
-        return ObjectVariant(RangeObject({app_, book, book->active_sheet, book->active_sheet->selection}));
-    }
+    Variant ActiveCell(Call&) { return ActiveCellOfBook(app_, ActiveBook(*app_)); }
+    Variant Selection(Call&) { return SelectionOfBook(app_, ActiveBook(*app_)); }
     Variant ActiveWindow(Call&) {
         const BookPtr book = ActiveBook(*app_);
         return ObjectVariant(book && book->window ? WindowObject(app_, book) : nullptr);

@@ -56,6 +56,11 @@ ComPtr<IDispatch> CommandBarObject(const AppPtr& app, const std::shared_ptr<Comm
 
 // The workbook whose window is active, or null.
 BookPtr ActiveBook(const ApplicationModel& app);
+// The active cell of the book's active sheet; Nothing unless that is a worksheet.
+platform::Variant ActiveCellOfBook(const AppPtr& app, const BookPtr& book);
+// The selection on the book's active sheet: a range on a worksheet, the sheet
+// itself on a chart sheet, Nothing without a sheet.
+platform::Variant SelectionOfBook(const AppPtr& app, const BookPtr& book);
 // Activation, as Workbook.Activate does it.
 void ActivateBook(ApplicationModel& app, const BookPtr& book);
 

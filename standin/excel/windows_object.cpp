@@ -62,6 +62,9 @@ private:
         if (!book_->active_sheet) return ObjectVariant(nullptr);
         return ObjectVariant(SheetObject(app_, book_, book_->active_sheet));
     }
+    // This window's own active cell and selection, whichever window is on top.
+    Variant ActiveCell(Call&) { return ActiveCellOfBook(app_, book_); }
+    Variant Selection(Call&) { return SelectionOfBook(app_, book_); }
 
     AppPtr app_;
     BookPtr book_;
@@ -83,6 +86,8 @@ std::span<const Member<Window>> Window::Members() {
         {L"Visible", 0x22e, kProperty, 0, &W::Visible},
         {L"Activate", 0x130, kMethod, 0, &W::Activate},
         {L"ActiveSheet", 0x133, kGet, 0, &W::ActiveSheet},
+        {L"ActiveCell", 0x131, kGet, 0, &W::ActiveCell},
+        {L"Selection", 0x93, kGet, 0, &W::Selection},
     };
     return members;
 }
@@ -132,6 +137,21 @@ std::span<const Member<Windows>> Windows::Members() {
 }
 
 }  // namespace
+
+Variant ActiveCellOfBook(const AppPtr& app, const BookPtr& book) {
+    if (!book || !book->active_sheet || book->active_sheet->kind != SheetModel::Kind::Worksheet) {
+        return ObjectVariant(nullptr);
+    }
+    return ObjectVariant(RangeObject({app, book, book->active_sheet, {book->active_sheet->active_cell}}));
+}
+
+Variant SelectionOfBook(const AppPtr& app, const BookPtr& book) {
+    if (!book || !book->active_sheet) return ObjectVariant(nullptr);
+    if (book->active_sheet->kind != SheetModel::Kind::Worksheet) {
+        return ObjectVariant(SheetObject(app, book, book->active_sheet));
+    }
+    return ObjectVariant(RangeObject({app, book, book->active_sheet, book->active_sheet->selection}));
+}
 
 ComPtr<IDispatch> WindowsObject(const AppPtr& app, const BookPtr& book) {
     return platform::MakeComObject<Windows, IDispatch>(app, book);

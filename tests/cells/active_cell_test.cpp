@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sheets/sheet_test_support.h"
 #include "support/open_session.h"
 
 using excel_standin::Rect;
@@ -19,7 +20,7 @@ class ActiveCell : public OpenSession {};
 
 }  // namespace
 
-TEST_F(ActiveCell, TheActiveCellIsAskedOfTheApplication) {
+TEST_F(ActiveCell, TheActiveCellIsAskedOfTheSessionWorkbooksWindow) {
     Book().active_sheet = Book().sheets[1];
     Sheet(2).active_cell = Rect{7, 3, 7, 3};
     int sheet = 0, row = 0, col = 0;
@@ -30,13 +31,28 @@ TEST_F(ActiveCell, TheActiveCellIsAskedOfTheApplication) {
     EXPECT_EQ(Calls(), (std::vector<std::wstring>{
                            L"Workbook.ActiveSheet get()",
                            L"Worksheet.Index get()",
-                           L"Worksheet.Application get()",
-                           L"Application.ActiveCell get()",
+                           L"Workbook.Windows get(VT_I4 1)",
+                           L"Window.ActiveCell get()",
                            L"Range.Row get()",
-                           L"Worksheet.Application get()",
-                           L"Application.ActiveCell get()",
+                           L"Workbook.Windows get(VT_I4 1)",
+                           L"Window.ActiveCell get()",
                            L"Range.Column get()",
                        }));
+}
+
+TEST_F(ActiveCell, TheActiveCellIsTheSessionWorkbooksWhileAnotherWorkbookIsActive) {
+    Book().active_sheet = Book().sheets[1];
+    Sheet(2).active_cell = Rect{7, 3, 7, 3};
+    const sheet_tests::AnotherWorkbookActive other(Book());
+    other.Sheet(1).active_cell = Rect{40, 9, 40, 9};
+    int sheet = 0, row = 0, col = 0;
+    EXPECT_EQ(Entry<AskActiveCell>(7, 2)(ctx_, &sheet, &row, &col), 1);
+    EXPECT_EQ((std::vector<int>{sheet, row, col}), (std::vector<int>{2, 7, 2}));
+    row = col = 0;
+    Entry<AskCurrentCell>(7, 13)(ctx_, &row, &col);
+    EXPECT_EQ((std::vector<int>{row, col}), (std::vector<int>{7, 2}));
+    EXPECT_EQ(Log().Count(L"ActiveCell", L"Application"), 0u);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ActiveCell, ColumnAIsHostColumnZero) {

@@ -336,6 +336,34 @@ TEST(StandinAutomation, UsedRangeFindAndActiveCellFollowTheModel) {
     EXPECT_EQ(Get(active.get(), 0xf0).as_long(), 3);
 }
 
+TEST(StandinAutomation, AWorkbooksWindowGivesItsOwnActiveCellAndSelectionWhileAnotherIsActive) {
+    World w;
+    w.sheet1.active_cell = excel_standin::Rect{7, 3, 7, 3};
+    w.sheet1.selection = {excel_standin::Rect{2, 2, 4, 3}, excel_standin::Rect{9, 1, 9, 1}};
+    Dispatch book = GetDispatch(w.app.get(), 0x134);  // ActiveWorkbook
+    w.excel.Excel().AddWorkbook(2);                   // now the active one, A1 active
+    Dispatch window = GetDispatch(book.get(), 0x1ae, 1);  // Workbook.Windows(1)
+
+    Dispatch own = GetDispatch(window.get(), 0x131);
+    EXPECT_EQ(Get(own.get(), 0x101).as_long(), 7);
+    EXPECT_EQ(Get(own.get(), 0xf0).as_long(), 3);
+    Dispatch selected = GetDispatch(window.get(), 0x93);
+    EXPECT_EQ(std::wstring(Get(selected.get(), 0xec).as_bstr().view()), L"$B$2:$C$4,$A$9");
+    // The application's follow the active workbook.
+    Dispatch application_cell = GetDispatch(w.app.get(), 0x131);
+    EXPECT_EQ(Get(application_cell.get(), 0x101).as_long(), 1);
+    Dispatch application_selection = GetDispatch(w.app.get(), 0x93);
+    EXPECT_EQ(std::wstring(Get(application_selection.get(), 0xec).as_bstr().view()), L"$A$1");
+
+    // A chart sheet in the window: no active cell, the chart sheet is the selection.
+    w.book->active_sheet = w.book->AddChartSheet(L"Chart1");
+    const Variant no_cell = Get(window.get(), 0x131);
+    EXPECT_EQ(no_cell.vt, VT_DISPATCH);
+    EXPECT_EQ(no_cell.pdispVal, nullptr) << "Nothing";
+    Dispatch chart = GetDispatch(window.get(), 0x93);
+    EXPECT_EQ(std::wstring(Get(chart.get(), 0x6e).as_bstr().view()), L"Chart1");
+}
+
 TEST(StandinAutomation, ProtectedSheetsRefuseChangesToLockedCells) {
     World w;
     Dispatch sheet = GetDispatch(w.app.get(), 0x133);

@@ -86,8 +86,8 @@ TEST_F(Ranges, ASelectionOfTwoAreasGivesTwoRecordsInExcelsOrder) {
     EXPECT_EQ(hoststub::State().calls.back().args, std::vector<std::string>{"20"});
     EXPECT_EQ(hoststub::State().live_blocks.count(s.areas), 1u);
     SM_free(s.areas);
-    EXPECT_EQ(Calls(), Joined({{L"Workbook.ActiveSheet get()", L"Worksheet.Application get()",
-                                L"Application.Selection get()", L"Range.Areas get()", L"Areas.Count get()"},
+    EXPECT_EQ(Calls(), Joined({{L"Workbook.Windows get(VT_I4 1)", L"Window.Selection get()", L"Range.Areas get()",
+                                L"Areas.Count get()"},
                                {L"Range.Areas get()", L"Areas.Item get(VT_I4 1)"},
                                RangeToAreaCalls(),
                                {L"Range.Areas get()", L"Areas.Item get(VT_I4 2)"},
@@ -147,6 +147,25 @@ TEST_F(Ranges, TheSelectionWithItsSheetIsOneRecordForTheWholeSelection) {
                   (std::vector<int>{c.expected.row1, c.expected.row2, c.expected.col1, c.expected.col2,
                                     c.expected.sheet1, c.expected.sheet2, c.expected.flags}));
     }
+}
+
+TEST_F(Ranges, TheSelectionIsTheSessionWorkbooksWhileAnotherWorkbookIsActive) {
+    Book().active_sheet = Book().sheets[1];
+    SelectOnActiveSheet({Rect{1, 1, 2, 2}, Rect{4, 4, 4, 4}});
+    const AnotherWorkbookActive other(Book());
+    other.Sheet(1).selection = {Rect{30, 5, 31, 6}};
+    const Selection s = AskSelectionList();
+    ASSERT_EQ(s.result, 1);
+    ASSERT_EQ(s.count, 2);
+    EXPECT_TRUE(SameArea(s.areas[0], Area(1, 2, 0, 1)));
+    EXPECT_TRUE(SameArea(s.areas[1], Area(4, 4, 3, 3)));
+    SM_free(s.areas);
+    SPRD_area3d_t out{};
+    EXPECT_EQ(Entry<AskSelection3d>(6, 3)(ctx_, &out), 1);
+    EXPECT_EQ((std::vector<int>{out.row1, out.row2, out.col1, out.col2, out.sheet1, out.sheet2, out.flags}),
+              (std::vector<int>{1, 2, 0, 1, 2, 2, 0x1E}));  // the first area leads
+    EXPECT_EQ(Log().Count(L"Selection", L"Application"), 0u);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(Ranges, FindingTextInAnAreaGivesExcelsRowAndColumn) {

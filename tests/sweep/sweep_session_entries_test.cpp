@@ -140,11 +140,11 @@ TEST_F(Sweep, CellValueEntries) {
          }, sweep::Gives(1, "1 1 0"),
          Fails(0), "-7 -7 -7",
          // Sheet, row and column are written as they are read; a failure keeps what was written.
-         {{L"Worksheet.Application#1", Fails(0, "1 -7 -7")},
-          {L"Application.ActiveCell#1", Fails(0, "1 -7 -7")},
+         {{L"Workbook.Windows#1", Fails(0, "1 -7 -7")},
+          {L"Window.ActiveCell#1", Fails(0, "1 -7 -7")},
           {L"Range.Row", Fails(0, "1 -7 -7")},
-          {L"Application.ActiveCell#2", Fails(0, "1 1 -7")},
-          {L"Worksheet.Application#2", Fails(0, "1 1 -7")},
+          {L"Window.ActiveCell#2", Fails(0, "1 1 -7")},
+          {L"Workbook.Windows#2", Fails(0, "1 1 -7")},
           {L"Range.Column", Fails(0, "1 1 -7")}}},
         {"XL_ask_current_cell",
          [&] {
@@ -153,8 +153,8 @@ TEST_F(Sweep, CellValueEntries) {
              return Result(0, Ints({row, col}));
          }, sweep::Gives(0, "1 0"),
          Fails(0), "-7 -7",
-         {{L"Application.ActiveCell#2", Fails(0, "1 -7")},
-          {L"Worksheet.Application#2", Fails(0, "1 -7")},
+         {{L"Window.ActiveCell#2", Fails(0, "1 -7")},
+          {L"Workbook.Windows#2", Fails(0, "1 -7")},
           {L"Range.Column", Fails(0, "1 -7")}}},
         {"XL_set_active_cell", [&] { At<SetActive>(7, 12)(ctx(), 3, 2, 1); return Result(0); }, sweep::Gives(0), Fails(0)},
         {"XL_ask_cell_text_extent",
