@@ -154,16 +154,16 @@ TEST_F(Ranges, TheSelectionIsTheSessionWorkbooksWhileAnotherWorkbookIsActive) {
     SelectOnActiveSheet({Rect{1, 1, 2, 2}, Rect{4, 4, 4, 4}});
     const AnotherWorkbookActive other(Book());
     other.Sheet(1).selection = {Rect{30, 5, 31, 6}};
-    const Selection s = AskSelectionList();
-    ASSERT_EQ(s.result, 1);
-    ASSERT_EQ(s.count, 2);
-    EXPECT_TRUE(SameArea(s.areas[0], Area(1, 2, 0, 1)));
-    EXPECT_TRUE(SameArea(s.areas[1], Area(4, 4, 3, 3)));
-    SM_free(s.areas);
     SPRD_area3d_t out{};
     EXPECT_EQ(Entry<AskSelection3d>(6, 3)(ctx_, &out), 1);
     EXPECT_EQ((std::vector<int>{out.row1, out.row2, out.col1, out.col2, out.sheet1, out.sheet2, out.flags}),
               (std::vector<int>{1, 2, 0, 1, 2, 2, 0x1E}));  // the first area leads
+    const Selection s = AskSelectionList();
+    EXPECT_EQ(s.result, 1);
+    ASSERT_EQ(s.count, 2);
+    EXPECT_TRUE(SameArea(s.areas[0], Area(1, 2, 0, 1)));
+    EXPECT_TRUE(SameArea(s.areas[1], Area(4, 4, 3, 3)));
+    SM_free(s.areas);
     EXPECT_EQ(Log().Count(L"Selection", L"Application"), 0u);
     EXPECT_TRUE(Boxes().empty());
 }
