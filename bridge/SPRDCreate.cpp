@@ -7,7 +7,8 @@
 #include "module/init_order.h"
 #include "bridge/HostMemory.h"
 
-// Entries that later work replaces report nothing and return their failure value.
+// Slot 7 of interface 0 does nothing by design: it only fills its slot, so a
+// host that calls it gets no Excel call and no failure.
 void XL_create_stub7() {}
 
 namespace {
