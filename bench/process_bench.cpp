@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 #include "content/CellType.h"
 #include "platform/bstr.h"
 #include "platform/com_error.h"

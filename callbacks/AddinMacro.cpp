@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "bridge/ExcelDispids.h"
+#include "shared/ExcelDispids.h"
 
 namespace {
 // Application.Run takes the macro and up to 30 arguments.

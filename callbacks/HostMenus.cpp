@@ -3,7 +3,7 @@
 
 #include "MenuBar.h"
 #include "SPRDMenu.h"
-#include "bridge/ErrorReporting.h"
+#include "shared/ErrorReporting.h"
 #include "platform/com_error.h"
 
 using platform::Bstr;

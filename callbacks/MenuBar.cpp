@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "XLMenuCallback.h"
-#include "bridge/ExcelDispids.h"
+#include "shared/ExcelDispids.h"
 #include "hostapi/hostsys.h"
 #include "platform/com_error.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "bridge/ExcelObjects.h"
-#include "bridge/XLContext.h"
+#include "shared/ExcelObjects.h"
+#include "session/XLContext.h"
 #include "hostapi/host_types.h"
 #include "platform/dispatch_call.h"
 

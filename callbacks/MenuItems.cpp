@@ -3,7 +3,7 @@
 #include "MenuBar.h"
 #include "SPRDMenu.h"
 #include "XLMenuCallback.h"
-#include "bridge/ErrorReporting.h"
+#include "shared/ErrorReporting.h"
 
 using platform::Bstr;
 using platform::Dispatch;

@@ -3,7 +3,7 @@
 // the host's own; a few host items stand for built-in items of those popups.
 #include "MenuBar.h"
 #include "SPRDMenu.h"
-#include "bridge/ErrorReporting.h"
+#include "shared/ErrorReporting.h"
 
 using platform::Bstr;
 using platform::Dispatch;

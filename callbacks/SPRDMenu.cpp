@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "bridge/SPRDInterface.h"
+#include "shared/SPRDInterface.h"
 #include "module/init_order.h"
 
 namespace {

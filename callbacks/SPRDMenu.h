@@ -2,7 +2,7 @@
 #pragma once
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 int XL_set_menu_label(XLContext* ctx, int menu_id, int unused, const char* label);
 int XL_set_menu_state(XLContext* ctx, int menu_id, int state);

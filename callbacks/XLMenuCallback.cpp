@@ -4,7 +4,7 @@
 #include "HostCallGuard.h"
 #include "MenuMacroName.h"
 #include "XLMenuEvent.h"
-#include "bridge/ErrorReporting.h"
+#include "shared/ErrorReporting.h"
 #include "hostapi/hostsys.h"
 #include "module/init_order.h"
 

@@ -1,7 +1,7 @@
 #include "XLMenuEvent.h"
 
 #include "XLMenuCallback.h"
-#include "bridge/ErrorReporting.h"
+#include "shared/ErrorReporting.h"
 #include "module/module.h"
 
 platform::ComPtr<IXLMenuEvent> CXLMenuEvent::Create(const XLMenuCallbackPool& pool) {

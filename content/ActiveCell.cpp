@@ -1,9 +1,9 @@
 // Interface 7: the active cell, asked of the session workbook's window, and moving it.
 #include "CellAccess.h"
 #include "SPRDCell.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 
 using platform::Dispatch;
 

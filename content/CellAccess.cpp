@@ -1,7 +1,7 @@
 #include "CellAccess.h"
 
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 
 using platform::Dispatch;
 

@@ -1,7 +1,7 @@
 // How every entry of interface 7 reaches its cell: rows as Excel numbers them,
 // host columns 0-based (Excel column = col + 1).
 #pragma once
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 #include "platform/dispatch_call.h"
 
 // The workbook's active sheet, whatever kind of sheet it is.

@@ -4,9 +4,9 @@
 #include "CellText.h"
 #include "CellType.h"
 #include "SPRDCell.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 
 using platform::Bstr;
 using platform::Dispatch;

@@ -15,14 +15,14 @@
 #include "CellDispids.h"
 #include "CellText.h"
 #include "SPRDCell.h"
-#include "bridge/AttributeConverters.h"
-#include "bridge/CellAddress.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
-#include "bridge/HostMemory.h"
-#include "bridge/HostString.h"
-#include "bridge/NumberFormats.h"
+#include "shared/AttributeConverters.h"
+#include "shared/CellAddress.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostMemory.h"
+#include "shared/HostString.h"
+#include "shared/NumberFormats.h"
 
 using platform::Bstr;
 using platform::Dispatch;

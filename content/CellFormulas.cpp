@@ -11,10 +11,10 @@
 #include "CellText.h"
 #include "CellType.h"
 #include "SPRDCell.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
-#include "bridge/HostText.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostText.h"
 #include "hostapi/hostsys.h"
 
 using platform::Bstr;

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "bridge/ExcelObjects.h"
-#include "bridge/HostMemory.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostMemory.h"
 
 char* XL__bstr_to_host_string(const platform::Bstr* text) {
     if (!text || !text->get()) return XL__copy_string(nullptr);

@@ -5,9 +5,9 @@
 #include "CellAccess.h"
 #include "CellText.h"
 #include "SPRDCell.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 
 using platform::Bstr;
 using platform::Dispatch;

@@ -6,11 +6,11 @@
 #include <limits>
 #include <new>
 
-#include "bridge/AttributeConverters.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
-#include "bridge/HostString.h"
-#include "bridge/HostText.h"
+#include "shared/AttributeConverters.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostString.h"
+#include "shared/HostText.h"
 #include "hostapi/hostsys.h"
 
 using platform::Dispatch;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/HostString.h"
-#include "bridge/XLContext.h"
+#include "shared/HostString.h"
+#include "session/XLContext.h"
 #include "platform/dispatch_call.h"
 
 // The chart for a graph id: the 1-based position in Workbook.Sheets, looked up

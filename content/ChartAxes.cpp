@@ -3,9 +3,9 @@
 #include "ChartAccess.h"
 #include "ChartDispids.h"
 #include "SPRDGraph.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 #include "hostapi/hostsys.h"
 
 using platform::Dispatch;

@@ -9,12 +9,12 @@
 #include "ChartDispids.h"
 #include "ChartSeriesFormula.h"
 #include "SPRDGraph.h"
-#include "bridge/AttributeConverters.h"
-#include "bridge/CellAddress.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
-#include "bridge/HostString.h"
+#include "shared/AttributeConverters.h"
+#include "shared/CellAddress.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostString.h"
 
 using platform::Dispatch;
 using platform::Variant;

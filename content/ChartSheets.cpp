@@ -3,10 +3,10 @@
 #include "ChartAccess.h"
 #include "ChartDispids.h"
 #include "SPRDGraph.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
-#include "bridge/SPRDDisp.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "session/SPRDDisp.h"
 #include "hostapi/hostsys.h"
 
 using platform::Dispatch;

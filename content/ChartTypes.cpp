@@ -3,10 +3,10 @@
 #include "ChartAccess.h"
 #include "ChartDispids.h"
 #include "SPRDGraph.h"
-#include "bridge/AttributeConverters.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/AttributeConverters.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 
 using platform::Dispatch;
 using platform::Variant;

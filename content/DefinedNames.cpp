@@ -3,10 +3,10 @@
 #include <string>
 
 #include "SPRDWkbk.h"
-#include "bridge/CellAddress.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/CellAddress.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 
 using platform::Bstr;
 using platform::Dispatch;

@@ -7,13 +7,13 @@
 
 #include "CellAccess.h"
 #include "SPRDRange.h"
-#include "bridge/AttributeConverters.h"
-#include "bridge/CellAddress.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
-#include "bridge/HostString.h"
-#include "bridge/NumberFormats.h"
+#include "shared/AttributeConverters.h"
+#include "shared/CellAddress.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostString.h"
+#include "shared/NumberFormats.h"
 #include "hostapi/hostsys.h"
 
 using platform::Bstr;

@@ -2,7 +2,7 @@
 #pragma once
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 void XL_ask_default_cell_format(XLContext* ctx, XL_default_cell_format_t* defaults);
 void XL_set_cell_format(XLContext* ctx, SPRD_area_t area, XL_cell_format_t* format, int mask);

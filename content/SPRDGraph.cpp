@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "bridge/SPRDInterface.h"
+#include "shared/SPRDInterface.h"
 #include "module/init_order.h"
 
 // Slot 6 has no entry: it reads nothing and fails.

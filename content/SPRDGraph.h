@@ -2,7 +2,7 @@
 #pragma once
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 int XL_set_axis(XLContext* ctx, int graph_id, int axis, XL_axis_t* rec, int mask);
 int XL_delete_graph(XLContext* ctx, int graph_id);

@@ -2,7 +2,7 @@
 #pragma once
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 int XL_extent(XLContext* ctx, int* row1, int* col1, int* row2, int* col2);
 int XL_extent_3d();

@@ -2,7 +2,7 @@
 #pragma once
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 int XL_delete_sheets(XLContext* ctx, int first, int count);
 int XL_ask_sheet_count(XLContext* ctx);

@@ -2,7 +2,7 @@
 #pragma once
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 int XL_clear_sheet(XLContext* ctx);
 int XL_delete_columns(XLContext* ctx, int first, int last);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bridge/ExcelObjects.h"
+#include "shared/ExcelObjects.h"
 
 platform::Variant XL__flag(bool value) {
     platform::Variant flag;

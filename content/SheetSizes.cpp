@@ -5,9 +5,9 @@
 #include "CellAccess.h"
 #include "SPRDWksht.h"
 #include "SheetArguments.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 #include "hostapi/hostgfx.h"
 
 using platform::Dispatch;

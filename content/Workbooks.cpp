@@ -5,9 +5,9 @@
 #include "CellAccess.h"
 #include "SPRDWkbk.h"
 #include "SavedSetting.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 
 using platform::Dispatch;
 using platform::Variant;

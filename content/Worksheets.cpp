@@ -7,11 +7,11 @@
 #include "CellAccess.h"
 #include "SPRDWksht.h"
 #include "SheetArguments.h"
-#include "bridge/CellAddress.h"
-#include "bridge/ErrorReporting.h"
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
-#include "bridge/HostString.h"
+#include "shared/CellAddress.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostString.h"
 
 using platform::Bstr;
 using platform::Dispatch;

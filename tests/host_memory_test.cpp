@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "bridge/HostMemory.h"
-#include "bridge/XLContext.h"
+#include "shared/HostMemory.h"
+#include "session/XLContext.h"
 #include "support/host_world.h"
 
 #include <cstdlib>

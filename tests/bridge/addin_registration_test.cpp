@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "bridge/AddinRegistration.h"
+#include "session/AddinRegistration.h"
 #include "support/host_world.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "bridge/ErrorReporting.h"
+#include "shared/ErrorReporting.h"
 #include "support/host_world.h"
 #include "support/message_boxes.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/CellAddress.h"
-#include "bridge/HostMemory.h"
+#include "shared/CellAddress.h"
+#include "shared/HostMemory.h"
 #include "content/CellText.h"
 #include "platform/dispatch_call.h"
 #include "standin/excel/excel_standin.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 #include "hostapi/host_records.h"
 #include "callbacks/XLMenuCallback.h"
 #include "module/module.h"

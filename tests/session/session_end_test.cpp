@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 #include "support/message_boxes.h"
 #include "support/session_world.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/ExcelContainer.h"
-#include "bridge/XLContext.h"
+#include "session/ExcelContainer.h"
+#include "session/XLContext.h"
 #include "platform/bstr.h"
 #include "standin/excel/objects.h"
 #include "support/leak_accounting.h"

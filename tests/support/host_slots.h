@@ -3,11 +3,11 @@
 // code (IN_PROCESS).
 #pragma once
 
-#include "bridge/HostMemory.h"
-#include "bridge/SPRDCreate.h"
-#include "bridge/SPRDDisp.h"
-#include "bridge/SPRDInterface.h"
-#include "bridge/SPRDUtil.h"
+#include "shared/HostMemory.h"
+#include "session/SPRDCreate.h"
+#include "session/SPRDDisp.h"
+#include "shared/SPRDInterface.h"
+#include "session/SPRDUtil.h"
 #include "callbacks/SPRDMenu.h"
 #include "content/SPRDCell.h"
 #include "content/SPRDConvert.h"

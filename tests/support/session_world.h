@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 #include "host_world.h"
 #include "standin/excel/excel_standin.h"
 

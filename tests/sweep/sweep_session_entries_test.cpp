@@ -17,7 +17,7 @@
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
 #include "platform/dispatch_call.h"
-#include "bridge/ExcelDispids.h"
+#include "shared/ExcelDispids.h"
 #include "standin/excel/workbook_events.h"
 #include "standin/host/host_state.h"
 #include "support/open_session.h"

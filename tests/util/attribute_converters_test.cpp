@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "bridge/AttributeConverters.h"
-#include "bridge/HostMemory.h"
+#include "shared/AttributeConverters.h"
+#include "shared/HostMemory.h"
 #include "../support/host_world.h"
 
 using testing_host::HostHeap;

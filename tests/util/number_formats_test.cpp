@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/HostMemory.h"
-#include "bridge/NumberFormats.h"
+#include "shared/HostMemory.h"
+#include "shared/NumberFormats.h"
 #include "platform/com_error.h"
 #include "standin/excel/excel_standin.h"
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "ErrorReporting.h"
-#include "ExcelDispids.h"
-#include "ExcelObjects.h"
-#include "ExcelSettings.h"
-#include "CellAddress.h"
-#include "HostString.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/ExcelSettings.h"
+#include "shared/CellAddress.h"
+#include "shared/HostString.h"
 #include "SPRDCreate.h"
 #include "WorkbookFiles.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <utility>
 
-#include "XLContext.h"
+#include "session/XLContext.h"
 #include "platform/dispatch_call.h"
 
 // The session's workbook; E_POINTER when the session holds none.

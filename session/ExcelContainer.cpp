@@ -1,8 +1,8 @@
 #include "ExcelContainer.h"
 
 #include "DisplayLoop.h"
-#include "ExcelDispids.h"
-#include "ExcelSettings.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelSettings.h"
 #include "XLContext.h"
 #include "platform/dispatch_call.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 void XL_set_title(XLContext* ctx, const char* title);
 void XL_set_status(XLContext* ctx, const char* text);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 #include "platform/bstr.h"
 #include "platform/win.h"
 

@@ -1,10 +1,10 @@
 // Interface 1, slots 13 to 18: column letters, address texts and the extent
 // of a reference, asked by the host.
-#include "CellAddress.h"
-#include "ErrorReporting.h"
-#include "ExcelDispids.h"
-#include "ExcelObjects.h"
-#include "HostString.h"
+#include "shared/CellAddress.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostString.h"
 #include "SPRDDisp.h"
 
 using platform::Dispatch;

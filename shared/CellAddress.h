@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "XLContext.h"
+#include "session/XLContext.h"
 #include "hostapi/host_records.h"
 #include "platform/dispatch_call.h"
 

@@ -4,12 +4,12 @@
 #include <iterator>
 #include <string>
 
-#include "bridge/SPRDInterface.h"
+#include "shared/SPRDInterface.h"
 #include "module/init_order.h"
-#include "bridge/SPRDUtil.h"
-#include "ErrorReporting.h"
-#include "ExcelDispids.h"
-#include "ExcelObjects.h"
+#include "session/SPRDUtil.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 
 using platform::Dispatch;
 

@@ -3,9 +3,9 @@
 
 #include <iterator>
 
-#include "bridge/SPRDInterface.h"
+#include "shared/SPRDInterface.h"
 #include "module/init_order.h"
-#include "bridge/HostMemory.h"
+#include "shared/HostMemory.h"
 
 // Slot 7 of interface 0 does nothing by design: it only fills its slot, so a
 // host that calls it gets no Excel call and no failure.

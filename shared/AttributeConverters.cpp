@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "bridge/HostMemory.h"
+#include "shared/HostMemory.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "ExcelDispids.h"
-#include "ExcelObjects.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 #include "SPRDDisp.h"
 
 using platform::Dispatch;

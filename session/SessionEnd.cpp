@@ -2,8 +2,8 @@
 #include <string>
 
 #include "DisplayLoop.h"
-#include "ErrorReporting.h"
-#include "ExcelDispids.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
 #include "SPRDCreate.h"
 #include "SessionStart.h"
 #include "XLContext.h"

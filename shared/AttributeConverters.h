@@ -5,7 +5,7 @@
 #pragma once
 #include "platform/win.h"  // VARIANT_BOOL
 
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 // Font name. The name handed out is a copy in host memory (the caller frees it
 // with g_hostFree); both return 1. The name is matched exactly, case-sensitive;

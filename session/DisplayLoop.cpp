@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "DisplayLoop.h"
-#include "ErrorReporting.h"
-#include "ExcelDispids.h"
-#include "ExcelObjects.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
 #include "SPRDDisp.h"
 #include "SPRDUtil.h"
 #include "hostapi/hostloop.h"

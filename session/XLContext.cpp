@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "ExcelContainer.h"
-#include "ExcelDispids.h"
-#include "HostMemory.h"
+#include "shared/ExcelDispids.h"
+#include "shared/HostMemory.h"
 #include "callbacks/AddinMacro.h"
 #include "hostapi/hostsys.h"
 #include "platform/dispatch_call.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/ExcelDispids.h"
-#include "bridge/ExcelObjects.h"
-#include "bridge/HostMemory.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/HostMemory.h"
 #include "platform/dispatch_call.h"
 
 namespace {

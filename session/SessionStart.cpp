@@ -5,8 +5,8 @@
 
 #include "AddinRegistration.h"
 #include "ExcelContainer.h"
-#include "ExcelDispids.h"
-#include "ExcelSettings.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelSettings.h"
 #include "PartStorage.h"
 #include "SPRDCreate.h"
 #include "SessionStart.h"

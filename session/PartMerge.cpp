@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "ErrorReporting.h"
+#include "shared/ErrorReporting.h"
 #include "ExcelContainer.h"
-#include "ExcelDispids.h"
-#include "ExcelObjects.h"
-#include "ExcelSettings.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelObjects.h"
+#include "shared/ExcelSettings.h"
 #include "PartMerge.h"
 #include "PartStorage.h"
 #include "SPRDCreate.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include "hostapi/host_records.h"
 #include "hostapi/host_types.h"
-#include "bridge/XLContext.h"
+#include "session/XLContext.h"
 
 int XL_start_application(XS_application_id_t app, const char* part_file, bool create_new);
 int XL_quit(XLContext* ctx);
