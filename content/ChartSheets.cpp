@@ -6,7 +6,6 @@
 #include "shared/ErrorReporting.h"
 #include "shared/ExcelDispids.h"
 #include "shared/ExcelObjects.h"
-#include "session/SPRDDisp.h"
 #include "hostapi/hostsys.h"
 
 using platform::Dispatch;

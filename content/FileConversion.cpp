@@ -5,13 +5,11 @@
 
 #include "SPRDConvert.h"
 #include "SavedSetting.h"
-#include "session/AddinRegistration.h"
+#include "session/XLContext.h"
 #include "shared/ErrorReporting.h"
 #include "shared/ExcelDispids.h"
 #include "shared/ExcelObjects.h"
 #include "shared/ExcelSettings.h"
-#include "session/PartStorage.h"
-#include "session/WorkbookFiles.h"
 #include "callbacks/AddinMacro.h"
 #include "callbacks/XLQVFunctions.h"
 

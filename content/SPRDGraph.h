@@ -14,3 +14,6 @@ int XL_graph_stub6();
 int XL_set_series(XLContext* ctx, int graph_id, int series, XL_series_t* rec, int mask);
 int XL_set_graph_attributes(XLContext* ctx, int graph_id, int series, XL_series_attributes_t* rec, int mask);
 int XL_set_graph_type_title(XLContext* ctx, int graph_id, XL_graph_type_t* rec, int mask);
+
+// Interface 1, slot 7: shows a chart sheet (in the display table, made here).
+bool XL_show_graph(XLContext* ctx, int graph_id);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "content/SPRDGraph.h"
 #include "shared/SPRDInterface.h"
 #include "module/init_order.h"
 #include "session/SPRDUtil.h"

@@ -10,7 +10,6 @@ void XL_disp_stub2();
 void XL_disp_stub3();
 int XL_disp_stub4();
 void XL_iconify(XLContext* ctx, char minimise);
-bool XL_show_graph(XLContext* ctx, int graph_id);
 void RunSpreadSheetLoop(XLContext* ctx);
 void XL_show_spreadsheet(XLContext* ctx);
 void XL_set_user_lock(XLContext* ctx, char lock);
