@@ -5,13 +5,15 @@
 
 #include "SPRDConvert.h"
 #include "SavedSetting.h"
-#include "session/XLContext.h"
-#include "shared/ErrorReporting.h"
-#include "shared/ExcelDispids.h"
-#include "shared/ExcelObjects.h"
-#include "shared/ExcelSettings.h"
 #include "callbacks/AddinMacro.h"
 #include "callbacks/XLQVFunctions.h"
+#include "shared/ErrorReporting.h"
+#include "shared/ExcelDispids.h"
+#include "shared/ExcelFiles.h"
+#include "shared/ExcelObjects.h"
+#include "shared/ExcelSettings.h"
+#include "shared/FileLocations.h"
+#include "shared/StorageLayout.h"
 
 using platform::Bstr;
 using platform::ComPtr;

@@ -11,8 +11,6 @@ namespace {
 
 bool g_excelSetupDone = false;
 
-constexpr wchar_t kAddinName[] = L"qv.xla";
-
 // Closes a registry key when it goes.
 class RegKey {
 public:
@@ -28,8 +26,6 @@ public:
 private:
     HKEY key_ = nullptr;
 };
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Reads a string value into a buffer of `capacity` characters. The current build
 // accepts only string types, terminated within the buffer; the legacy build
@@ -95,21 +91,6 @@ int OptionsKeyFor(const wchar_t* version_suffix, std::wstring& key_path) {
 }  // namespace
 
 bool XL__excel_setup_done() { return g_excelSetupDone; }
-
-int XL__find_addin_path(std::wstring& path) {
-    wchar_t module_path[MAX_PATH] = {};
-    GetModuleFileNameW(_Module.Instance(), module_path, MAX_PATH);
-    std::wstring folder(module_path);
-    folder.resize(folder.find_last_of(L'\\') == std::wstring::npos ? 0 : folder.find_last_of(L'\\'));
-
-    path = folder + L"\\" + kAddinName;
-    if (FileExists(path)) return 0;
-
-    const char* root = ENV_translate_variable("KWIX_ROOT_DIR");
-    path = platform::AnsiToWide(root ? root : "") + L"\\" + kAddinName;
-    if (FileExists(path)) return 0;
-    return XL_start_addin_missing;
-}
 
 int XL__register_addin() {
     if (g_excelSetupDone) return 0;

@@ -29,25 +29,6 @@ int SaveInto(IPersistStorage* persist, const std::wstring& path) {
 
 }  // namespace
 
-std::wstring XL__folder_of(const std::wstring& given) {
-    // Resolved first, as the file system will resolve it: "C:part.prt" lies in
-    // drive C's current folder, which need not be the process's.
-    std::wstring path = given;
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH, full.data(), nullptr);
-    if (length >= MAX_PATH) {
-        full.assign(length, L'\0');
-        length = GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
-    }
-    if (length > 0 && length < full.size()) path = full.substr(0, length);
-    const std::size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return L".";
-    // A file in a root folder ("C:\\part.prt", "\\part.prt"): the root itself,
-    // separator kept; "C:" alone would name the drive's current directory.
-    const bool root = slash == 0 || (slash == 2 && path[1] == L':');
-    return path.substr(0, root ? slash + 1 : slash);
-}
-
 int XL_save_to_part(XLContext* ctx) {
     try {
         if (!ctx || !ctx->workbook) return 1;

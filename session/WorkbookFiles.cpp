@@ -31,11 +31,6 @@ std::string TargetAddress(XLContext* ctx, long column_index, long row) {
 
 }  // namespace
 
-Dispatch XL__open_workbook_file(IDispatch* application, const Variant& path) {
-    const Dispatch workbooks = XL__get_object(application, xl::kWorkbooks);
-    return XL__get_object(workbooks.get(), xl::file::kOpen, path);
-}
-
 long XL__export_file_format(int format_code) {
     switch (format_code) {
         case 5: return xl::file::kCSV;

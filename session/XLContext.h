@@ -97,8 +97,3 @@ wchar_t* XL__to_wide(const char* text);
 
 // The application's window handle, read by late binding into *result.
 HRESULT XL__ask_application_hwnd(IDispatch* application, VARIANT* result);
-
-// What content/ and callbacks/ use of the session besides the context.
-#include "session/AddinRegistration.h"
-#include "session/PartStorage.h"
-#include "session/WorkbookFiles.h"
