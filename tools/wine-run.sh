@@ -14,12 +14,24 @@ fi
 # other tests kept the prefix busy.
 out=$(mktemp "${TMPDIR:-/tmp}/sheetlnk-run.XXXXXX")
 trap 'rm -f "$out"' EXIT
-"$WINE" "$@" >"$out" 2>&1 </dev/null &
-program=$!
-tail -n +1 -s 0.1 -f --pid="$program" "$out"
-wait "$program"
+run_program() {
+    "$WINE" "$@" >"$out" 2>&1 </dev/null &
+    local program=$!
+    tail -n +1 -s 0.1 -f --pid="$program" "$out"
+    wait "$program"
+}
+run_program "$@"
 status=$?
 ((status == 0)) && exit 0
+# A Wine process can end at its start, before the program printed anything
+# (exit code 1, no output at all: no test case was reached, so there is no
+# verdict to keep). Such a start is made once more, and said.
+if [[ ! -s $out ]]; then
+    echo "wine-run: $1 ended with exit code $status before it printed anything; starting it once more" >&2
+    run_program "$@"
+    status=$?
+    ((status == 0)) && exit 0
+fi
 # glibc's loader can fail its own consistency check while the Wine process
 # tears down, after the Windows program has ended. A test case that reported
 # its verdict before that keeps it: the verdict is the program's, the failure
