@@ -37,11 +37,15 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wparam, LPARAM lparam) {
         wchar_t cls[16] = {};
         GetClassNameW(box, cls, 16);
         if (lstrcmpW(cls, L"#32770") == 0 && !GetPropW(box, kSeenMark)) {
-            SetPropW(box, kSeenMark, reinterpret_cast<HANDLE>(1));
             MessageBoxSeen seen{WindowText(box), {}};
             EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&seen.text));
-            MessageBoxesSeen().push_back(seen);
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            // A box already torn down (its caption and text gone, and with
+            // them its mark) can be activated once more on its way out.
+            if (!seen.caption.empty() || !seen.text.empty()) {
+                SetPropW(box, kSeenMark, reinterpret_cast<HANDLE>(1));
+                MessageBoxesSeen().push_back(seen);
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
         }
     }
     return CallNextHookEx(g_hook, code, wparam, lparam);
