@@ -37,6 +37,20 @@ std::string Name(const excel_standin::LoggedCall& call) { return platform::WideT
 
 }  // namespace
 
+namespace {
+std::set<std::string>& Compiled() {
+    static std::set<std::string> rows;
+    return rows;
+}
+}  // namespace
+
+bool ListCompiledRow(const char* name) {
+    Compiled().insert(name);
+    return true;
+}
+
+const std::set<std::string>& CompiledRows() { return Compiled(); }
+
 Outcome Result(long long result, std::string outs, std::set<void*> handed) {
     Outcome outcome;
     outcome.result = result;
@@ -107,7 +121,7 @@ std::vector<excel_standin::LoggedCall> FaultSweep::RunOne(const Row& row, const 
         }
     };
     if (!failing) {
-        SCOPED_TRACE(std::string(row.entry) + ", its representative call");
+        SCOPED_TRACE(std::string(row.entry.text()) + ", its representative call");
         EXPECT_EQ(boxes, 0u) << log;
         EXPECT_EQ(lines, 0) << log;
         check_result(row.success);
@@ -115,7 +129,7 @@ std::vector<excel_standin::LoggedCall> FaultSweep::RunOne(const Row& row, const 
     } else {
         static const char* const kHow[] = {" failing", " failing in transport", " giving Nothing", " not found by name",
                                            " failing in transport while looked up"};
-        SCOPED_TRACE(std::string(row.entry) + " with " + Name(*failing) + " #" + std::to_string(nth) +
+        SCOPED_TRACE(std::string(row.entry.text()) + " with " + Name(*failing) + " #" + std::to_string(nth) +
                      kHow[static_cast<int>(how)]);
         // The failure reached the call it was meant for.
         bool hit = false;
@@ -159,7 +173,7 @@ std::vector<excel_standin::LoggedCall> FaultSweep::RunOne(const Row& row, const 
         ++failing_runs_;
     }
     EXPECT_TRUE(testing_host::HoldsNoMoreThan(kept_, outcome.handed))
-        << row.entry << (failing ? " with " + Name(*failing) : std::string());
+        << row.entry.text() << (failing ? " with " + Name(*failing) : std::string());
     FreeHanded(outcome.handed);
     return calls;
 }
@@ -176,11 +190,11 @@ void FaultSweep::Run(const std::vector<Row>& rows) {
         if (std::any_of(made.begin(), made.end(), is_lookup)) made = RunOne(row, nullptr, 0, Failing::Excel);
         if (!row.calls_excel) {
             EXPECT_TRUE(std::none_of(made.begin(), made.end(), [&](const auto& call) { return !is_lookup(call); }))
-                << row.entry << " called Excel";
+                << row.entry.text() << " called Excel";
             continue;
         }
         EXPECT_TRUE(std::any_of(made.begin(), made.end(), [&](const auto& call) { return !is_lookup(call); }))
-            << row.entry << " made no Excel call";
+            << row.entry.text() << " made no Excel call";
         std::map<std::wstring, int> seen;
         std::map<std::wstring, int> looked_up;
         for (const auto& call : made) {

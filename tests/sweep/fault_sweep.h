@@ -13,12 +13,14 @@
 // ones failed: the DLL keeps some names once looked up.
 //
 // A table of rows, one per entry; a row for a new entry is one line:
-//   {"XL_set_cell_number", [&] { return sweep::Result(set_number(ctx(), 2, 1, 1.5)); }, sweep::Gives(1), sweep::Fails(0)},
-// Every slot of the nine host tables needs a row in one of the files
-// tests/sweep/sweep_*_test.cpp: sweep_coverage_test reads them and finds a
-// row by its entry's name as the row's first text, alone or followed by a
-// blank and the case ("XL_set_axis (set)").
+//   {"XL_set_cell_number"_row, [&] { return sweep::Result(set_number(ctx(), 2, 1, 1.5)); }, sweep::Gives(1), sweep::Fails(0)},
+// Every slot of the nine host tables needs a row in the sweep program: a
+// row's name, its entry's name alone or followed by a blank and the case
+// ("XL_set_axis (set)"_row), is listed as the program starts for each row
+// compiled into it, and sweep_coverage_test finds every entry among them.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <set>
@@ -59,8 +61,37 @@ inline Expect Gives(long long result, const char* outs = "") { return {result, o
 // How a run makes its one Excel call fail.
 enum class Failing { Excel, Transport, Nothing, Lookup, LookupTransport };
 
+// Lists a row's name among the compiled rows; true.
+bool ListCompiledRow(const char* name);
+// The names of the rows compiled into this program.
+const std::set<std::string>& CompiledRows();
+
+// A row's name as a literal, "XL_set_axis (set)"_row: the literal lists
+// itself among the compiled rows before the program's tests run, so that
+// a row counts only where it is compiled (not when it is commented out, nor
+// in a build whose conditions leave it out).
+template <std::size_t N>
+struct RowText {
+    char text[N];
+    constexpr RowText(const char (&literal)[N]) { std::copy_n(literal, N, text); }
+};
+template <RowText Text>
+struct CompiledRow {
+    static inline const bool listed = ListCompiledRow(Text.text);
+};
+class RowName {
+public:
+    explicit RowName(const char* text, const bool* listed) : text_(text) { (void)listed; }
+    // A row of something other than an entry of the host tables.
+    static RowName Unlisted(const char* text) { return RowName(text, nullptr); }
+    const char* text() const { return text_; }
+
+private:
+    const char* text_;
+};
+
 struct Row {
-    const char* entry;
+    RowName entry;
     // Calls the entry with fresh out-parameters (set to values that are
     // never results) and tells what it gave.
     std::function<Outcome()> call;
@@ -112,3 +143,8 @@ private:
 };
 
 }  // namespace sweep
+
+template <sweep::RowText Text>
+sweep::RowName operator""_row() {
+    return sweep::RowName(Text.text, &sweep::CompiledRow<Text>::listed);
+}

@@ -165,39 +165,39 @@ TEST_F(MenuSweep, MenuEntries) {
     const auto callback = testing_host::RecordingCallback;
 
     Run({
-        {"XL_set_menu_label (built-in popup)",
+        {"XL_set_menu_label (built-in popup)"_row,
          [&] { return Result(At<SetMenuLabel>(2, 0)(ctx(), 0, 0, "Part &File")); }, sweep::Gives(1), Fails(0), "", builtin_popup_none,
          restore},
         // The host's own popup, made anew in each run: not finding it is the usual path.
-        {"XL_set_menu_label (host popup made)",
+        {"XL_set_menu_label (host popup made)"_row,
          [&] { return Result(At<SetMenuLabel>(2, 0)(ctx(), 6, 0, "Options")); }, sweep::Gives(10), Fails(0), "",
          {{L"CommandBar.FindControl=Nothing", Silent(bar_count + 1)}}, restore},
-        {"XL_set_menu_state", [&] { return Result(At<SetMenuState>(2, 1)(ctx(), 3, 0)); }, sweep::Gives(1), Fails(0), "",
+        {"XL_set_menu_state"_row, [&] { return Result(At<SetMenuState>(2, 1)(ctx(), 3, 0)); }, sweep::Gives(1), Fails(0), "",
          builtin_popup_none, restore},
-        {"XL_enable_menu", [&] { At<EnableMenu>(2, 2)(ctx(), 2, 0); return Result(0); }, sweep::Gives(0), Fails(0), "", {}, restore},
-        {"XL_add_menu", [&] { return Result(At<AddMenu>(2, 3)(ctx(), "Data")); }, sweep::Gives(10), Fails(0), "", {}, restore},
-        {"XL_delete_menu", [&] { At<DeleteMenu>(2, 4)(ctx(), bar_count + 1); return Result(0); }, sweep::Gives(0), Fails(0), "", {},
+        {"XL_enable_menu"_row, [&] { At<EnableMenu>(2, 2)(ctx(), 2, 0); return Result(0); }, sweep::Gives(0), Fails(0), "", {}, restore},
+        {"XL_add_menu"_row, [&] { return Result(At<AddMenu>(2, 3)(ctx(), "Data")); }, sweep::Gives(10), Fails(0), "", {}, restore},
+        {"XL_delete_menu"_row, [&] { At<DeleteMenu>(2, 4)(ctx(), bar_count + 1); return Result(0); }, sweep::Gives(0), Fails(0), "", {},
          with_host_popup},
-        {"XL_rename_menu", [&] { At<RenameMenu>(2, 5)(ctx(), 2, "Edit part"); return Result(0); }, sweep::Gives(0), Fails(0), "", {},
+        {"XL_rename_menu"_row, [&] { At<RenameMenu>(2, 5)(ctx(), 2, "Edit part"); return Result(0); }, sweep::Gives(0), Fails(0), "", {},
          restore},
-        {"XL_attach_builtin_menu_item",
+        {"XL_attach_builtin_menu_item"_row,
          [&] {
              return Result(At<AttachBuiltinItem>(2, 6)(ctx(), 0, 4, 0, "Save part &As...", 0, 0, callback, 5, 42));
          }, sweep::Gives(0),
          Fails(0), "", builtin_item_none, restore},
-        {"XL_set_builtin_menu_item_state", [&] { return Result(At<SetBuiltinItemState>(2, 7)(ctx(), 5, 4, 3)); }, sweep::Gives(1),
+        {"XL_set_builtin_menu_item_state"_row, [&] { return Result(At<SetBuiltinItemState>(2, 7)(ctx(), 5, 4, 3)); }, sweep::Gives(1),
          Fails(0), "", builtin_item_none, restore},
-        {"XL_enable_menu_item", [&] { At<EnableMenuItem>(2, 8)(ctx(), 1, 1, 0); return Result(0); }, sweep::Gives(0), Fails(0), "", {},
+        {"XL_enable_menu_item"_row, [&] { At<EnableMenuItem>(2, 8)(ctx(), 1, 1, 0); return Result(0); }, sweep::Gives(0), Fails(0), "", {},
          restore},
-        {"XL_rename_menu_item", [&] { At<RenameMenuItem>(2, 9)(ctx(), 1, 1, "&New part"); return Result(0); }, sweep::Gives(0),
+        {"XL_rename_menu_item"_row, [&] { At<RenameMenuItem>(2, 9)(ctx(), 1, 1, "&New part"); return Result(0); }, sweep::Gives(0),
          Fails(0), "", {}, restore},
-        {"XL_menu_stub10", [&] { At<Stub>(2, 10)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {}, {}, false},
-        {"XL_delete_menu_item", [&] { At<DeleteMenuItem>(2, 11)(ctx(), 1, file_items + 1); return Result(0); }, sweep::Gives(0),
+        {"XL_menu_stub10"_row, [&] { At<Stub>(2, 10)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {}, {}, false},
+        {"XL_delete_menu_item"_row, [&] { At<DeleteMenuItem>(2, 11)(ctx(), 1, file_items + 1); return Result(0); }, sweep::Gives(0),
          Fails(0), "", {}, with_host_item},
-        {"XL_add_menu_item", [&] { return Result(At<AddMenuItem>(2, 12)(ctx(), 1, "Export", callback, 7, 8, 1)); }, sweep::Gives(7),
+        {"XL_add_menu_item"_row, [&] { return Result(At<AddMenuItem>(2, 12)(ctx(), 1, "Export", callback, 7, 8, 1)); }, sweep::Gives(7),
          Fails(0), "", {}, restore},
-        {"XL_menu_stub13", [&] { return Result(At<IntStub>(2, 13)()); }, sweep::Gives(0), Silent(0), "", {}, {}, {}, false},
-        {"XL_menu_stub14", [&] { At<Stub>(2, 14)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {}, {}, false},
+        {"XL_menu_stub13"_row, [&] { return Result(At<IntStub>(2, 13)()); }, sweep::Gives(0), Silent(0), "", {}, {}, {}, false},
+        {"XL_menu_stub14"_row, [&] { At<Stub>(2, 14)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {}, {}, false},
     });
 }
 
@@ -480,9 +480,9 @@ TEST_F(ChartSweep, ChartEntries) {
     const sweep::Expect created_then_failed = Fails(0, created_id.c_str());
 
     Run({
-        {"XL_set_axis (set)", axis_set, sweep::Gives(1, "\"Load\" 5"), Fails(0), "\"Load\" 5", {}, restore},
-        {"XL_set_axis (read back)", axis_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
-        {"XL_delete_graph",
+        {"XL_set_axis (set)"_row, axis_set, sweep::Gives(1, "\"Load\" 5"), Fails(0), "\"Load\" 5", {}, restore},
+        {"XL_set_axis (read back)"_row, axis_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
+        {"XL_delete_graph"_row,
          [&] {
              const int code = At<GraphEntry>(3, 1)(ctx(), graph);
              return Result(code, alerts());
@@ -494,38 +494,38 @@ TEST_F(ChartSweep, ChartEntries) {
           {L"Chart.ChartType=Lookup", Silent(0, alerts_on.c_str())}},
          restore},
         // The result of the OLE verb is not looked at.
-        {"XL_display_graph", [&] { return Result(At<GraphEntry>(3, 2)(ctx(), graph)); }, sweep::Gives(1), Fails(0), "",
+        {"XL_display_graph"_row, [&] { return Result(At<GraphEntry>(3, 2)(ctx(), graph)); }, sweep::Gives(1), Fails(0), "",
          {{L"IOleObject.DoVerb", Silent(1)}}, restore},
-        {"XL_set_plot_area (set)", plot_area_set, sweep::Gives(1, "20 150"), Fails(0), "20 150", {}, restore},
-        {"XL_set_plot_area (read back)", plot_area_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
-        {"XL_rename_graph", [&] { return Result(At<RenameGraph>(3, 4)(ctx(), graph, "Loads chart")); }, sweep::Gives(1), Fails(0), "",
+        {"XL_set_plot_area (set)"_row, plot_area_set, sweep::Gives(1, "20 150"), Fails(0), "20 150", {}, restore},
+        {"XL_set_plot_area (read back)"_row, plot_area_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
+        {"XL_rename_graph"_row, [&] { return Result(At<RenameGraph>(3, 4)(ctx(), graph, "Loads chart")); }, sweep::Gives(1), Fails(0), "",
          {}, restore},
-        {"XL_create_graph", create, sweep::Gives(1, "id 5"), Fails(0, "id -7"), "",
+        {"XL_create_graph"_row, create, sweep::Gives(1, "id 5"), Fails(0, "id -7"), "",
          {{L"Chart.SeriesCollection", created_then_failed},
           {L"SeriesCollection.Count", created_then_failed},
           {L"Chart.ChartArea", created_then_failed},
           {L"ChartArea.Font", created_then_failed},
           {L"Font.Size", created_then_failed}},
          restore},
-        {"XL_graph_stub6", [&] { return Result(At<IntStub>(3, 6)()); }, sweep::Gives(0), Silent(0), "", {}, {}, {}, false},
+        {"XL_graph_stub6"_row, [&] { return Result(At<IntStub>(3, 6)()); }, sweep::Gives(0), Silent(0), "", {}, {}, {}, false},
         // A failed Add is dropped (the legacy build adds a series for the values
         // whatever the index): series 1 is there all the same.
-        {"XL_set_series (set)", [&] { return series_set(1); }, sweep::Gives(1, "\"Sheet1!$A$2:$A$4\" \"Sheet1!$C$2:$C$4\" \"Load\" 0"), Fails(0), series_passed.c_str(),
+        {"XL_set_series (set)"_row, [&] { return series_set(1); }, sweep::Gives(1, "\"Sheet1!$A$2:$A$4\" \"Sheet1!$C$2:$C$4\" \"Load\" 0"), Fails(0), series_passed.c_str(),
          {{L"SeriesCollection.Add", Silent(1)}}, restore},
         // A series beyond the last is added; when Add fails, the series then
         // missing at its index is what the host is told of.
-        {"XL_set_series (new series)", [&] { return series_set(3); }, sweep::Gives(1, "\"Sheet1!$A$2:$A$4\" \"Sheet1!$C$2:$C$4\" \"Load\" 0"), Fails(0), series_passed.c_str(),
+        {"XL_set_series (new series)"_row, [&] { return series_set(3); }, sweep::Gives(1, "\"Sheet1!$A$2:$A$4\" \"Sheet1!$C$2:$C$4\" \"Load\" 0"), Fails(0), series_passed.c_str(),
          {{L"SeriesCollection.Add", sweep::AtMostOnce(0)}}, restore},
-        {"XL_set_series (delete)", series_delete, sweep::Gives(1, "1 series"), Fails(0, "2 series"), "", {}, restore},
-        {"XL_set_series (read back)", series_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
-        {"XL_set_graph_attributes (set)", attributes_set, sweep::Gives(1, "Sheet1!$A$2:$A$4 Sheet1!$C$2:$C$4 Load 1"), Fails(0), "Sheet1!$A$2:$A$4 Sheet1!$C$2:$C$4 Load 1",
+        {"XL_set_series (delete)"_row, series_delete, sweep::Gives(1, "1 series"), Fails(0, "2 series"), "", {}, restore},
+        {"XL_set_series (read back)"_row, series_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
+        {"XL_set_graph_attributes (set)"_row, attributes_set, sweep::Gives(1, "Sheet1!$A$2:$A$4 Sheet1!$C$2:$C$4 Load 1"), Fails(0), "Sheet1!$A$2:$A$4 Sheet1!$C$2:$C$4 Load 1",
          {{L"SeriesCollection.Add", Silent(1)}}, restore},
-        {"XL_set_graph_attributes (delete)", attributes_delete, sweep::Gives(1, "1 series"), Fails(0, "2 series"), "", {}, restore},
-        {"XL_set_graph_attributes (read back)", attributes_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
-        {"XL_set_graph_type_title (set)", type_title_set, sweep::Gives(1, "\"Loads over time\" 1 1"), Fails(0), "\"Loads over time\" 1 1", {}, restore},
-        {"XL_set_graph_type_title (read back)", type_title_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
+        {"XL_set_graph_attributes (delete)"_row, attributes_delete, sweep::Gives(1, "1 series"), Fails(0, "2 series"), "", {}, restore},
+        {"XL_set_graph_attributes (read back)"_row, attributes_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
+        {"XL_set_graph_type_title (set)"_row, type_title_set, sweep::Gives(1, "\"Loads over time\" 1 1"), Fails(0), "\"Loads over time\" 1 1", {}, restore},
+        {"XL_set_graph_type_title (read back)"_row, type_title_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
         // Interface 1, slot 6: the chart to the front; the verb's result is not looked at.
-        {"XL_show_graph", [&] { return Result(At<ShowGraph>(1, 6)(ctx(), graph) ? 1 : 0); }, sweep::Gives(1), Fails(0), "",
+        {"XL_show_graph"_row, [&] { return Result(At<ShowGraph>(1, 6)(ctx(), graph) ? 1 : 0); }, sweep::Gives(1), Fails(0), "",
          {{L"IOleObject.DoVerb", Silent(1)}}, restore},
     });
 }
@@ -591,7 +591,7 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
     const std::string loads_3d = "2 3 1 2 1 1 30";
 
     Run({
-        {"XL_delete_sheets",
+        {"XL_delete_sheets"_row,
          [&] {
              const int code = At<DeleteSheets>(4, 0)(ctx(), 2, 2);
              return Result(code, Settings());
@@ -599,30 +599,30 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
          Fails(0, settled.c_str()), "",
          // Putting the alerts back is the last call; when it fails they stay off.
          {{L"Application.DisplayAlerts#3", Fails(0, "alerts off, automatic")}}, restore},
-        {"XL_ask_sheet_count", [&] { return Result(At<AskSheetCount>(4, 1)(ctx())); }, sweep::Gives(4), Fails(0), "", {}, restore},
+        {"XL_ask_sheet_count"_row, [&] { return Result(At<AskSheetCount>(4, 1)(ctx())); }, sweep::Gives(4), Fails(0), "", {}, restore},
         // The new sheet that Add returns is not used.
-        {"XL_add_sheets", [&] { return Result(At<AddSheets>(4, 2)(ctx(), 1, 2)); }, sweep::Gives(1), Fails(0), "",
+        {"XL_add_sheets"_row, [&] { return Result(At<AddSheets>(4, 2)(ctx(), 1, 2)); }, sweep::Gives(1), Fails(0), "",
          {{L"Sheets.Add=Nothing", Silent(1)}}, restore},
-        {"XL_define_name",
+        {"XL_define_name"_row,
          [&] {
              At<DefineName>(4, 3)(ctx(), &area, "Block");
              return Result(0, names());
          }, sweep::Gives(0, "Loads Block"),
          // Names.Add's result is not used.
          Fails(0, "Loads"), "", {{L"Names.Add=Nothing", Silent(0, "Loads")}}, restore},
-        {"XL_define_name_3d",
+        {"XL_define_name_3d"_row,
          [&] {
              At<DefineName3d>(4, 4)(ctx(), &area_3d, "Block");
              return Result(0, names());
          }, sweep::Gives(0, "Loads Block"),
          Fails(0, "Loads"), "", {{L"Names.Add=Nothing", Silent(0, "Loads")}}, restore},
-        {"XL_delete_name",
+        {"XL_delete_name"_row,
          [&] {
              At<DeleteName>(4, 5)(ctx(), "Loads");
              return Result(0, names());
          }, sweep::Gives(0),
          Fails(0, "Loads"), "", {}, restore},
-        {"XL_ask_name_area",
+        {"XL_ask_name_area"_row,
          [&] {
              SPRD_area_t out{7, 7, 7, 7, 7};
              const int code = At<AskNameArea>(4, 6)(ctx(), &out, "Loads");
@@ -631,7 +631,7 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
          Fails(0, "7 7 7 7 7"), "", {}, restore},
         // The first lookup's conversion and the second lookup are guarded: a
         // failure there is not reported, and the second lookup finds the name.
-        {"XL_ask_name_area_3d",
+        {"XL_ask_name_area_3d"_row,
          [&] {
              SPRD_area3d_t out{7, 7, 7, 7, 7, 7, 7};
              const int code = At<AskNameArea3d>(4, 7)(ctx(), &out, "Loads");
@@ -650,7 +650,7 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
         // A name that matches no defined name byte for byte (it differs in
         // case) is looked up by name in the second phase; a failure there is
         // not reported, and the name is then not found.
-        {"XL_ask_name_area_3d (second lookup)",
+        {"XL_ask_name_area_3d (second lookup)"_row,
          [&] {
              SPRD_area3d_t out{7, 7, 7, 7, 7, 7, 7};
              const int code = At<AskNameArea3d>(4, 7)(ctx(), &out, "LOADS");
@@ -668,7 +668,7 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
           {L"Range.Columns", Silent(0, "7 7 7 7 7 7 7")},
           {L"Range.Count", Silent(0, "7 7 7 7 7 7 7")}},
          restore},
-        {"XL_recalculate",
+        {"XL_recalculate"_row,
          [&] {
              At<Recalculate>(4, 8)(ctx());
              return Result(0, Settings());
@@ -682,7 +682,7 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
              // Putting the mode back is the last call; when it fails the mode stays manual.
              {L"Application.Calculation#3", Fails(0, "alerts on, manual")}},
          restore},
-        {"XL_wkbk_stub9", [&] { return Result(At<IntStub>(4, 9)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {}, false},
+        {"XL_wkbk_stub9"_row, [&] { return Result(At<IntStub>(4, 9)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {}, false},
     });
 }
 

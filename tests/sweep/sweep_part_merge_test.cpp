@@ -143,8 +143,8 @@ protected:
 TEST_F(SweepPartMerge, EveryFailingCallLeavesTheUsersExcelAsItWas) {
     const char* untouched = texts_.emplace_back(Untouched()).c_str();
     Run({
-        {"XL_merge_part_spreadsheet", [&] { return Merge(12); }, sweep::Gives(1, untouched), Fails(0), untouched, ByPlace(12), [&] { Prepare(); }},
-        {"XL_merge_part_spreadsheet_as_text", [&] { return Merge(13); }, sweep::Gives(1, untouched), Fails(0), untouched, ByPlace(13),
+        {"XL_merge_part_spreadsheet"_row, [&] { return Merge(12); }, sweep::Gives(1, untouched), Fails(0), untouched, ByPlace(12), [&] { Prepare(); }},
+        {"XL_merge_part_spreadsheet_as_text"_row, [&] { return Merge(13); }, sweep::Gives(1, untouched), Fails(0), untouched, ByPlace(13),
          [&] { Prepare(); }},
     });
 }

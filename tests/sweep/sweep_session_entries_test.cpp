@@ -123,16 +123,16 @@ TEST_F(Sweep, CellValueEntries) {
     };
 
     Run({
-        {"XL_set_cell_text", [&] { return Result(At<SetText>(7, 4)(ctx(), 4, 1, "007")); }, sweep::Gives(1), Fails(0)},
-        {"XL_set_cell_number", [&] { return Result(At<SetNumber>(7, 5)(ctx(), 4, 1, 1.5)); }, sweep::Gives(1), Fails(0)},
-        {"XL_put_cell_string", [&] { At<PutString>(7, 6)(ctx(), 4, 1, "x"); return Result(0); }, sweep::Gives(0), Fails(0)},
-        {"XL_put_cell_number", [&] { At<PutNumber>(7, 7)(ctx(), 4, 1, 3.0); return Result(0); }, sweep::Gives(0), Fails(0)},
-        {"XL_ask_cell_value (number)", [&] { return ask_value(2, 1); }, sweep::Gives(1, "2.5 null"), Fails(3), "-777 untouched"},
-        {"XL_ask_cell_value (text)", [&] { return ask_value(3, 1); }, sweep::Gives(2, "-777 \"abc\""), Fails(3), "-777 untouched"},
-        {"XL_ask_cell_text", [&] { return ask_text(2, 1); }, sweep::Gives(2, "\"2.5\""), Fails(3), "untouched"},
-        {"XL_ask_cell_number", [&] { return ask_number(2, 1); }, sweep::Gives(1, "2.5"), Fails(3), "-777"},
-        {"XL_ask_sheet_cell_value", [&] { return ask_sheet_value(2, 1); }, sweep::Gives(1, "2.5 \"2.5\""), Fails(3), "-777 untouched"},
-        {"XL_ask_active_cell",
+        {"XL_set_cell_text"_row, [&] { return Result(At<SetText>(7, 4)(ctx(), 4, 1, "007")); }, sweep::Gives(1), Fails(0)},
+        {"XL_set_cell_number"_row, [&] { return Result(At<SetNumber>(7, 5)(ctx(), 4, 1, 1.5)); }, sweep::Gives(1), Fails(0)},
+        {"XL_put_cell_string"_row, [&] { At<PutString>(7, 6)(ctx(), 4, 1, "x"); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_put_cell_number"_row, [&] { At<PutNumber>(7, 7)(ctx(), 4, 1, 3.0); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_ask_cell_value (number)"_row, [&] { return ask_value(2, 1); }, sweep::Gives(1, "2.5 null"), Fails(3), "-777 untouched"},
+        {"XL_ask_cell_value (text)"_row, [&] { return ask_value(3, 1); }, sweep::Gives(2, "-777 \"abc\""), Fails(3), "-777 untouched"},
+        {"XL_ask_cell_text"_row, [&] { return ask_text(2, 1); }, sweep::Gives(2, "\"2.5\""), Fails(3), "untouched"},
+        {"XL_ask_cell_number"_row, [&] { return ask_number(2, 1); }, sweep::Gives(1, "2.5"), Fails(3), "-777"},
+        {"XL_ask_sheet_cell_value"_row, [&] { return ask_sheet_value(2, 1); }, sweep::Gives(1, "2.5 \"2.5\""), Fails(3), "-777 untouched"},
+        {"XL_ask_active_cell"_row,
          [&] {
              int sheet = kUntouchedInt, row = kUntouchedInt, col = kUntouchedInt;
              const int code = At<AskActive>(7, 2)(ctx(), &sheet, &row, &col);
@@ -146,7 +146,7 @@ TEST_F(Sweep, CellValueEntries) {
           {L"Window.ActiveCell#2", Fails(0, "1 1 -7")},
           {L"Workbook.Windows#2", Fails(0, "1 1 -7")},
           {L"Range.Column", Fails(0, "1 1 -7")}}},
-        {"XL_ask_current_cell",
+        {"XL_ask_current_cell"_row,
          [&] {
              int row = kUntouchedInt, col = kUntouchedInt;
              At<AskCurrent>(7, 13)(ctx(), &row, &col);
@@ -156,8 +156,8 @@ TEST_F(Sweep, CellValueEntries) {
          {{L"Window.ActiveCell#2", Fails(0, "1 -7")},
           {L"Workbook.Windows#2", Fails(0, "1 -7")},
           {L"Range.Column", Fails(0, "1 -7")}}},
-        {"XL_set_active_cell", [&] { At<SetActive>(7, 12)(ctx(), 3, 2, 1); return Result(0); }, sweep::Gives(0), Fails(0)},
-        {"XL_ask_cell_text_extent",
+        {"XL_set_active_cell"_row, [&] { At<SetActive>(7, 12)(ctx(), 3, 2, 1); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_ask_cell_text_extent"_row,
          [&] {
              int width = kUntouchedInt, height = kUntouchedInt;
              const int code = At<TextExtent>(7, 19)(ctx(), 3, 1, 1, &width, &height);
@@ -185,14 +185,14 @@ TEST_F(Sweep, DisplayAndAddressEntries) {
 
     Run({
         // The OLE verbs' and host names' results are not looked at.
-        {"XL_set_title", [&] { At<SetText>(1, 0)(ctx(), "Part 1"); return Result(0); }, sweep::Gives(0), Fails(0), "",
+        {"XL_set_title"_row, [&] { At<SetText>(1, 0)(ctx(), "Part 1"); return Result(0); }, sweep::Gives(0), Fails(0), "",
          Otherwise{{L"IOleObject.SetHostNames", Silent(0)}}},
-        {"XL_set_status", [&] { At<SetText>(1, 1)(ctx(), "Working"); return Result(0); }, sweep::Gives(0), Fails(0)},
-        {"XL_iconify", [&] { At<Iconify>(1, 5)(ctx(), 1); return Result(0); }, sweep::Gives(0), Fails(0)},
-        {"XL_show_spreadsheet", [&] { At<Show>(1, 8)(ctx()); return Result(0); }, sweep::Gives(0), Fails(0), "",
+        {"XL_set_status"_row, [&] { At<SetText>(1, 1)(ctx(), "Working"); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_iconify"_row, [&] { At<Iconify>(1, 5)(ctx(), 1); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_show_spreadsheet"_row, [&] { At<Show>(1, 8)(ctx()); return Result(0); }, sweep::Gives(0), Fails(0), "",
          Otherwise{{L"IOleObject.DoVerb", Silent(0)}}},
-        {"XL_set_user_lock", [&] { At<UserLock>(1, 10)(ctx(), 1); return Result(0); }, sweep::Gives(0), Fails(0)},
-        {"XL_evaluate",
+        {"XL_set_user_lock"_row, [&] { At<UserLock>(1, 10)(ctx(), 1); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_evaluate"_row,
          [&] {
              double value = kUntouchedNumber;
              char text[64] = "untouched";
@@ -202,33 +202,33 @@ TEST_F(Sweep, DisplayAndAddressEntries) {
          // Silent: the host gets the kind of result reached so far.
          Silent(3), "-777 untouched"},
         // The stubs, the bell, and the end of a loop that does not run: no Excel call.
-        {"XL_disp_stub2", [&] { At<void (*)()>(1, 2)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
+        {"XL_disp_stub2"_row, [&] { At<void (*)()>(1, 2)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
          {}, false},
-        {"XL_disp_stub3", [&] { At<void (*)()>(1, 3)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
+        {"XL_disp_stub3"_row, [&] { At<void (*)()>(1, 3)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
          {}, false},
-        {"XL_disp_stub4", [&] { return Result(At<int (*)()>(1, 4)()); }, sweep::Gives(0), Silent(0), "", {}, {}, {},
+        {"XL_disp_stub4"_row, [&] { return Result(At<int (*)()>(1, 4)()); }, sweep::Gives(0), Silent(0), "", {}, {}, {},
          false},
-        {"XLExitLoop", [&] { At<void (*)()>(1, 9)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {}, {},
+        {"XLExitLoop"_row, [&] { At<void (*)()>(1, 9)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {}, {},
          false},
-        {"XL_ring_bell", [&] { At<void (*)()>(1, 11)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
+        {"XL_ring_bell"_row, [&] { At<void (*)()>(1, 11)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
          {}, false},
-        {"XL_disp_stub19", [&] { return Result(At<int (*)()>(1, 19)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
+        {"XL_disp_stub19"_row, [&] { return Result(At<int (*)()>(1, 19)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
          false},
-        {"XL_disp_stub20", [&] { return Result(At<int (*)()>(1, 20)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
+        {"XL_disp_stub20"_row, [&] { return Result(At<int (*)()>(1, 20)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
          false},
-        {"XL_disp_stub21", [&] { At<void (*)()>(1, 21)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
+        {"XL_disp_stub21"_row, [&] { At<void (*)()>(1, 21)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, {},
          {}, false},
-        {"XL_disp_stub22", [&] { return Result(At<int (*)()>(1, 22)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
+        {"XL_disp_stub22"_row, [&] { return Result(At<int (*)()>(1, 22)()); }, sweep::Gives(1), Silent(1), "", {}, {}, {},
          false},
-        {"XL_ask_column_letters", [&] { return address(At<ColumnLetters>(1, 13)(ctx(), 27)); }, sweep::Gives(1, "AB"), Fails(0, "null")},
-        {"XL_ask_column_index", [&] { return Result(At<ColumnIndex>(1, 14)(ctx(), "AB")); }, sweep::Gives(27), Fails(0)},
-        {"XL_ask_area_address", [&] { return address(At<AreaAddress>(1, 15)(ctx(), &area)); }, sweep::Gives(1, "B2:C3"), Fails(0, "null")},
-        {"XL_ask_sheet_area_address", [&] { return address(At<SheetAreaAddress>(1, 16)(ctx(), &area, 2)); }, sweep::Gives(1, "'Sheet2'!B2:C3"),
+        {"XL_ask_column_letters"_row, [&] { return address(At<ColumnLetters>(1, 13)(ctx(), 27)); }, sweep::Gives(1, "AB"), Fails(0, "null")},
+        {"XL_ask_column_index"_row, [&] { return Result(At<ColumnIndex>(1, 14)(ctx(), "AB")); }, sweep::Gives(27), Fails(0)},
+        {"XL_ask_area_address"_row, [&] { return address(At<AreaAddress>(1, 15)(ctx(), &area)); }, sweep::Gives(1, "B2:C3"), Fails(0, "null")},
+        {"XL_ask_sheet_area_address"_row, [&] { return address(At<SheetAreaAddress>(1, 16)(ctx(), &area, 2)); }, sweep::Gives(1, "'Sheet2'!B2:C3"),
          Fails(0, "null"), "",
          // Going back to the sheet that was active: the address is the host's already.
          Otherwise{{L"Worksheet.Activate#4", Fails(1, "'Sheet2'!B2:C3")}},
          [&] { ActivateFirstSheet(); }},
-        {"XL_ask_range_extent",
+        {"XL_ask_range_extent"_row,
          [&] {
              SPRD_area_t out{7, 7, 7, 7, 7};
              const int code = At<RangeExtent>(1, 17)(ctx(), "B2:C3", &out);
@@ -236,7 +236,7 @@ TEST_F(Sweep, DisplayAndAddressEntries) {
                                      std::to_string(out.col1) + " " + std::to_string(out.col2));
          }, sweep::Gives(1, "2 3 1 2"),
          Fails(0), "7 7 7 7"},
-        {"XL_ask_cell_position",
+        {"XL_ask_cell_position"_row,
          [&] {
              int row = kUntouchedInt, col = kUntouchedInt;
              const int code = At<CellPosition>(1, 18)(ctx(), "C4", &row, &col);
@@ -331,44 +331,44 @@ TEST_F(Sweep, ComObjectMethods) {
             storage->SaveCompleted(nullptr);
     };
     Run({
-        {"WorkbookEvents.Activate", [&] { return hr(FireActivate(Book())); }, sweep::Gives(0), AtMostOnce(sweep::kAnyResult)},
-        {"WorkbookEvents.Deactivate", [&] { return hr(FireDeactivate(Book())); }, sweep::Gives(0), AtMostOnce(sweep::kAnyResult)},
-        {"WorkbookEvents.BeforeClose",
+        {"WorkbookEvents.Activate"_row, [&] { return hr(FireActivate(Book())); }, sweep::Gives(0), AtMostOnce(sweep::kAnyResult)},
+        {"WorkbookEvents.Deactivate"_row, [&] { return hr(FireDeactivate(Book())); }, sweep::Gives(0), AtMostOnce(sweep::kAnyResult)},
+        {"WorkbookEvents.BeforeClose"_row,
          [&] {
              const auto outcome = FireBeforeClose(Book());
              return Result(SUCCEEDED(outcome.hr) ? 0 : 1, outcome.cancel ? "cancel" : "");
          }, sweep::Gives(0),
          AtMostOnce(sweep::kAnyResult), "", {}, {}, {}, false},
-        {"IOleClientSite.SaveObject", [&] { return hr(excel_standin::UserSavesObject(Book())); }, sweep::Gives(0),
+        {"IOleClientSite.SaveObject"_row, [&] { return hr(excel_standin::UserSavesObject(Book())); }, sweep::Gives(0),
          AtMostOnce(sweep::kAnyResult), "", {}, save_completed},
         // The click's failure is the command's: its entry reports it, the
         // click itself succeeds.
-        {"IXLMenuEvent.ButtonClicked", click, sweep::Gives(1, "1"), Fails(1, "0")},
-        {"IXLQVFunctions.GetPoint",
+        {"IXLMenuEvent.ButtonClicked"_row, click, sweep::Gives(1, "1"), Fails(1, "0")},
+        {"IXLQVFunctions.GetPoint"_row,
          [&] { return by_name(L"GetPoint", {Str(p1), ByRef(&x), ByRef(&y), ByRef(&z)}, {&x, &y, &z}); }, sweep::Gives(1, "empty 1 2 3"), Silent(1), "",
          {}, activate, {}, false},
-        {"IXLQVFunctions.GetExpressionValue", [&] { return by_name(L"GetExpressionValue", {Str(p1)}); }, sweep::Gives(1, "2.5"), Silent(1), "",
+        {"IXLQVFunctions.GetExpressionValue"_row, [&] { return by_name(L"GetExpressionValue", {Str(p1)}); }, sweep::Gives(1, "2.5"), Silent(1), "",
          {}, activate, {}, false},
-        {"IXLQVFunctions.GetArcLength", [&] { return by_name(L"GetArcLength", {Str(p1), R8(0), R8(1), Int(1)}); }, sweep::Gives(1, "7.5"),
+        {"IXLQVFunctions.GetArcLength"_row, [&] { return by_name(L"GetArcLength", {Str(p1), R8(0), R8(1), Int(1)}); }, sweep::Gives(1, "7.5"),
          Silent(1), "", {}, activate, {}, false},
-        {"IXLQVFunctions.GetAttribute", [&] { return by_name(L"GetAttribute", {Str(p1), Str(p1), Int(3)}); }, sweep::Gives(1, "\"steel\""), Silent(1),
+        {"IXLQVFunctions.GetAttribute"_row, [&] { return by_name(L"GetAttribute", {Str(p1), Str(p1), Int(3)}); }, sweep::Gives(1, "\"steel\""), Silent(1),
          "", {}, activate, {}, false},
-        {"IXLQVFunctions.EvaluateGeometricExpression",
+        {"IXLQVFunctions.EvaluateGeometricExpression"_row,
          [&] { return by_name(L"EvaluateGeometricExpression", {Str(p1), Int(1)}); }, sweep::Gives(1, "4.25"), Silent(1), "", {}, activate, {}, false},
-        {"IXLQVFunctions.GetPartUnits", [&] { return function(L"GetPartUnits"); }, sweep::Gives(1), Silent(1), "", {}, activate, {}, false},
-        {"IXLQVFunctions.GetExpression", [&] { return function(L"GetExpression", L"p1"); }, sweep::Gives(1), Silent(1), "", {}, activate, {},
+        {"IXLQVFunctions.GetPartUnits"_row, [&] { return function(L"GetPartUnits"); }, sweep::Gives(1), Silent(1), "", {}, activate, {}, false},
+        {"IXLQVFunctions.GetExpression"_row, [&] { return function(L"GetExpression", L"p1"); }, sweep::Gives(1), Silent(1), "", {}, activate, {},
          false},
-        {"IXLQVFunctions.GetComponents", [&] { return function(L"GetComponents", 0L, 1L); }, sweep::Gives(1), Silent(1), "", {}, activate, {},
+        {"IXLQVFunctions.GetComponents"_row, [&] { return function(L"GetComponents", 0L, 1L); }, sweep::Gives(1), Silent(1), "", {}, activate, {},
          false},
-        {"IXLQVFunctions.GetAllAttributes", [&] { return function(L"GetAllAttributes", L"p1"); }, sweep::Gives(1), Silent(1), "", {}, activate,
+        {"IXLQVFunctions.GetAllAttributes"_row, [&] { return function(L"GetAllAttributes", L"p1"); }, sweep::Gives(1), Silent(1), "", {}, activate,
          {}, false},
-        {"IXLQVFunctions.GetNames", [&] { return function(L"GetNames"); }, sweep::Gives(1), Silent(1), "", {}, activate, {}, false},
-        {"IXLQVFunctions.EvaluateCurve", [&] { return function(L"EvaluateCurve", L"c1", 0L, 0.0, 1.0, 1L); }, sweep::Gives(1), Silent(1),
+        {"IXLQVFunctions.GetNames"_row, [&] { return function(L"GetNames"); }, sweep::Gives(1), Silent(1), "", {}, activate, {}, false},
+        {"IXLQVFunctions.EvaluateCurve"_row, [&] { return function(L"EvaluateCurve", L"c1", 0L, 0.0, 1.0, 1L); }, sweep::Gives(1), Silent(1),
          "", {}, activate, {}, false},
-        {"IXLQVFunctions.EvaluateSurface",
+        {"IXLQVFunctions.EvaluateSurface"_row,
          [&] { return function(L"EvaluateSurface", L"s1", 0L, 0.0, 1.0, 2L, 0.0, 1.0, 2L); }, sweep::Gives(1), Silent(1), "", {}, activate, {},
          false},
-        {"IXLQVFunctions.GetMassProperties", [&] { return function(L"GetMassProperties", L"b1", 0L, 1L); }, sweep::Gives(1), Silent(1),
+        {"IXLQVFunctions.GetMassProperties"_row, [&] { return function(L"GetMassProperties", L"b1", 0L, 1L); }, sweep::Gives(1), Silent(1),
          "", {}, activate, {}, false},
     });
 }
@@ -442,16 +442,16 @@ TEST_F(Sweep, TracedWorkbookEvents) {
     std::deque<std::string> names;
     std::deque<std::string> formats;
     for (const Traced& t : traced) {
-        rows.push_back({t.event, [fire, t] { return fire(t.id, t.format); }, sweep::Gives(S_OK), Silent(S_OK), "", {},
+        rows.push_back({sweep::RowName::Unlisted(t.event), [fire, t] { return fire(t.id, t.format); }, sweep::Gives(S_OK), Silent(S_OK), "", {},
                         {}, {}, false});
         if (t.id == 0x7777) continue;  // an unknown event is not unpacked
         const char* more = formats.emplace_back(std::string(t.format) + "n").c_str();
-        rows.push_back({names.emplace_back(std::string(t.event) + " (one argument too many)").c_str(),
+        rows.push_back({sweep::RowName::Unlisted(names.emplace_back(std::string(t.event) + " (one argument too many)").c_str()),
                         [fire, t, more] { return fire(t.id, more); }, sweep::Gives(DISP_E_BADPARAMCOUNT),
                         Silent(DISP_E_BADPARAMCOUNT), "", {}, {}, {}, false});
         if (!*t.format) continue;
         const char* wrong = formats.emplace_back("n" + std::string(t.format + 1)).c_str();
-        rows.push_back({names.emplace_back(std::string(t.event) + " (a number for its first argument)").c_str(),
+        rows.push_back({sweep::RowName::Unlisted(names.emplace_back(std::string(t.event) + " (a number for its first argument)").c_str()),
                         [fire, t, wrong] { return fire(t.id, wrong); }, sweep::Gives(DISP_E_TYPEMISMATCH),
                         Silent(DISP_E_TYPEMISMATCH), "", {}, {}, {}, false});
     }
@@ -507,13 +507,13 @@ TEST_F(Sweep, WorkbookFileEntries) {
     const Otherwise merge = {{L"Worksheets.Add=Nothing", sweep::AtMostOnce(0, "alerts on")}};
 
     Run({
-        {"XL_import_workbook",
+        {"XL_import_workbook"_row,
          [&] {
              const int code = At<ImportWorkbook>(0, 8)(ctx(), source_path.c_str());
              return Result(code, (code == 1 ? names() : std::string()) + alerts());
          },
          sweep::Gives(1, "Alpha Beta Gamma Delta alerts on"), Fails(0, "alerts on"), "", {}, prepare},
-        {"XL_merge_workbook",
+        {"XL_merge_workbook"_row,
          [&] {
              const int code = At<MergeWorkbook>(0, 10)(ctx(), 4, source_path.c_str(), 2, 1);
              return Result(code, (code == 1 ? cell(1, 2, 2) + " " + cell(4, 2, 2) + " " +
@@ -524,10 +524,10 @@ TEST_F(Sweep, WorkbookFileEntries) {
          sweep::Gives(1, "7 10 Sheet2 alerts on"), Fails(0, "alerts on"), "", merge, prepare},
 #ifdef SHEETLNK_LEGACY
         // The legacy build's export is a stub.
-        {"XL_export", [&] { return Result(At<Export>(0, 11)(ctx(), 5, export_path.c_str()), alerts()); },
+        {"XL_export"_row, [&] { return Result(At<Export>(0, 11)(ctx(), 5, export_path.c_str()), alerts()); },
          sweep::Gives(0, "alerts on"), Silent(0), "", {}, prepare, {}, false},
 #else
-        {"XL_export",
+        {"XL_export"_row,
          [&] {
              const int code = At<Export>(0, 11)(ctx(), 5, export_path.c_str());
              return Result(code, (code == 1 ? platform::WideToAnsi(Book().name) + " " : std::string()) + alerts());
@@ -574,7 +574,7 @@ TEST_F(Sweep, SpreadsheetLoop) {
     // The verbs' results are not looked at.
     otherwise[L"IOleObject.DoVerb"] = Silent(0, "1 loop, exit 2");
     Run({
-        {"RunSpreadSheetLoop", loop, sweep::Gives(0, "1 loop, exit 2"), Fails(0, "0 loop"), "", otherwise},
+        {"RunSpreadSheetLoop"_row, loop, sweep::Gives(0, "1 loop, exit 2"), Fails(0, "0 loop"), "", otherwise},
     });
 }
 

@@ -128,9 +128,9 @@ TEST_F(SessionSweep, StartApplication) {
         return steps;
     };
     Run({
-        {"XL_start_application (new part)", [&] { return start(part_, true); }, sweep::Gives(1), Silent(1), "",
+        {"XL_start_application (new part)"_row, [&] { return start(part_, true); }, sweep::Gives(1), Silent(1), "",
          embedding(1430006), {}, close},
-        {"XL_start_application (stored part)", [&] { return start(stored, false); }, sweep::Gives(1), Silent(1), "",
+        {"XL_start_application (stored part)"_row, [&] { return start(stored, false); }, sweep::Gives(1), Silent(1), "",
          embedding(1430007), {}, close},
     });
 #ifndef SHEETLNK_LEGACY
@@ -143,7 +143,7 @@ TEST_F(SessionSweep, StartApplication) {
                                 L"AddIn.Installed", L"Application.Run#2", L"Application.Run#3"})
         hook_up[call] = code(1430013);
     Run({
-        {"XL_start_application (hook-up retried)", [&] { return start(part_, true); }, sweep::Gives(1), Silent(1), "",
+        {"XL_start_application (hook-up retried)"_row, [&] { return start(part_, true); }, sweep::Gives(1), Silent(1), "",
          hook_up,
          [&] {
              excel.addins = {{L"qv.xla", L"C:\\host\\qv.xla", true}};
@@ -161,9 +161,9 @@ TEST_F(SessionSweep, CloseSessionAndShutdown) {
     const auto start = [&] { StartQuietly(); };
     const auto close = [&] { CloseIfOpen(); };
     Run({
-        {"XL_close_session", [&] { At<ContextEntry>(3)(ctx_); Forget(); return Result(0); }, sweep::Gives(0), AtMostOnce(0), "", {}, start,
+        {"XL_close_session"_row, [&] { At<ContextEntry>(3)(ctx_); Forget(); return Result(0); }, sweep::Gives(0), AtMostOnce(0), "", {}, start,
          close},
-        {"XL_shutdown", [&] { At<ContextEntry>(6)(ctx_); Forget(); return Result(0); }, sweep::Gives(0), AtMostOnce(0), "", {}, start, close},
+        {"XL_shutdown"_row, [&] { At<ContextEntry>(6)(ctx_); Forget(); return Result(0); }, sweep::Gives(0), AtMostOnce(0), "", {}, start, close},
     });
 }
 
@@ -172,12 +172,12 @@ TEST_F(SessionSweep, QuitSaveAndQueries) {
     const auto start = [&] { StartQuietly(); };
     const auto close = [&] { CloseIfOpen(); };
     Run({
-        {"XL_quit", [&] { return Result(At<Quit>(2)(ctx_)); }, sweep::Gives(0), Silent(0), "", {}, start, close},
-        {"XL_save_to_part", [&] { return Result(At<SaveToPart>(9)(ctx_)); }, sweep::Gives(0), Silent(1), "", {}, start, close},
-        {"XL_is_open", [&] { return Result(At<IsOpen>(5)(ctx_)); }, sweep::Gives(1), Silent(1), "", {}, start, close, false},
-        {"XL_is_session_open", [&] { return Result(At<IsSessionOpen>(14)(ctx_)); }, sweep::Gives(1), Silent(1), "", {}, start, close, false},
+        {"XL_quit"_row, [&] { return Result(At<Quit>(2)(ctx_)); }, sweep::Gives(0), Silent(0), "", {}, start, close},
+        {"XL_save_to_part"_row, [&] { return Result(At<SaveToPart>(9)(ctx_)); }, sweep::Gives(0), Silent(1), "", {}, start, close},
+        {"XL_is_open"_row, [&] { return Result(At<IsOpen>(5)(ctx_)); }, sweep::Gives(1), Silent(1), "", {}, start, close, false},
+        {"XL_is_session_open"_row, [&] { return Result(At<IsSessionOpen>(14)(ctx_)); }, sweep::Gives(1), Silent(1), "", {}, start, close, false},
         // The host's allocator pair, handed over again: the next text for the host comes from it.
-        {"XL_set_memory_callbacks",
+        {"XL_set_memory_callbacks"_row,
          [&] {
              At<SetMemory>(0)(testing_host::HostHeap::Alloc, testing_host::HostHeap::Free);
              char* letters = nullptr;
@@ -191,9 +191,9 @@ TEST_F(SessionSweep, QuitSaveAndQueries) {
              return Result(0, text + (ours ? " from the host's heap" : ""));
          },
          sweep::Gives(0, "AB from the host's heap"), Silent(0), "", {}, start, close, false},
-        {"XL_create_stub7", [&] { At<void (*)()>(7)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, start,
+        {"XL_create_stub7"_row, [&] { At<void (*)()>(7)(); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, start,
          close, false},
-        {"XL_set_shutdown_callback", [&] { At<SetShutdown>(4)(ctx_, nullptr); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, start,
+        {"XL_set_shutdown_callback"_row, [&] { At<SetShutdown>(4)(ctx_, nullptr); return Result(0); }, sweep::Gives(0), Silent(0), "", {}, start,
          close, false},
     });
 }
@@ -207,9 +207,9 @@ TEST_F(SessionSweep, ClientSiteNotifications) {
     const auto close = [&] { CloseIfOpen(); };
     const auto book = [&] { return excel_standin::BookOf(ctx_->workbook.get()); };
     Run({
-        {"IOleClientSite.OnShowWindow",
+        {"IOleClientSite.OnShowWindow"_row,
          [&] { return Result(excel_standin::UserHidesWindow(*book()) ? 1 : 0); }, sweep::Gives(1), Silent(1), "", {}, start, close, false},
-        {"IAdviseSink.OnClose",
+        {"IAdviseSink.OnClose"_row,
          [&] {
              const auto model = book();
              return Result(model && excel_standin::UserClosesObject(*model) ? 1 : 0);

@@ -159,46 +159,46 @@ TEST_F(ContentSweep, WorksheetEntries) {
     const char* set_sizes_kept = "8.43 12.75 1 2 -7 -7 7 -7 -7 -7 7";
 
     Run({
-        {"XL_clear_sheet", [&] { return Result(At<Clear>(5, 0)(ctx())); }, sweep::Gives(1), Fails(0)},
-        {"XL_delete_columns", [&] { return Result(At<DeleteLines>(5, 1)(ctx(), 2, 3)); }, sweep::Gives(1), Fails(0)},
-        {"XL_delete_rows", [&] { return Result(At<DeleteLines>(5, 2)(ctx(), 3, 4)); }, sweep::Gives(1), Fails(0)},
-        {"XL_set_sheet_name", [&] { return Result(At<SetName>(5, 3)(ctx(), 2, "Data")); }, sweep::Gives(1), Fails(0)},
-        {"XL_ask_sheet_name",
+        {"XL_clear_sheet"_row, [&] { return Result(At<Clear>(5, 0)(ctx())); }, sweep::Gives(1), Fails(0)},
+        {"XL_delete_columns"_row, [&] { return Result(At<DeleteLines>(5, 1)(ctx(), 2, 3)); }, sweep::Gives(1), Fails(0)},
+        {"XL_delete_rows"_row, [&] { return Result(At<DeleteLines>(5, 2)(ctx(), 3, 4)); }, sweep::Gives(1), Fails(0)},
+        {"XL_set_sheet_name"_row, [&] { return Result(At<SetName>(5, 3)(ctx(), 2, "Data")); }, sweep::Gives(1), Fails(0)},
+        {"XL_ask_sheet_name"_row,
          [&] {
              char* name = kUntouchedText;
              const int code = At<AskName>(5, 4)(ctx(), 2, &name);
              return Result(code, Text(name), Handed(name));
          }, sweep::Gives(1, "\"Sheet2\""),
          Fails(0), "untouched"},
-        {"XL_activate_sheet", [&] { return Result(At<Activate>(5, 5)(ctx(), 2)); }, sweep::Gives(1), Fails(0)},
-        {"XL_ask_active_sheet", [&] { return Result(At<AskActive>(5, 6)(ctx())); }, sweep::Gives(1), Fails(0)},
+        {"XL_activate_sheet"_row, [&] { return Result(At<Activate>(5, 5)(ctx(), 2)); }, sweep::Gives(1), Fails(0)},
+        {"XL_ask_active_sheet"_row, [&] { return Result(At<AskActive>(5, 6)(ctx())); }, sweep::Gives(1), Fails(0)},
         // Every bit set: nothing is written into the record before the presets.
-        {"XL_set_sheet_defaults (all put)", [&] { return defaults(0x27, 1); }, sweep::Gives(0, "20 30 1 1 1 2 1 2 2 2 0"), Fails(0),
+        {"XL_set_sheet_defaults (all put)"_row, [&] { return defaults(0x27, 1); }, sweep::Gives(0, "20 30 1 1 1 2 1 2 2 2 0"), Fails(0),
          "20 30 1 1 -7 -7 7 -7 -7 -7 7"},
         // Sizes left to the defaults, borders and protection put.
-        {"XL_set_sheet_defaults (sizes written)", [&] { return defaults(0x24, 2); }, sweep::Gives(0, "8.43 12.75 1 2 1 2 1 2 2 2 0"), Fails(0),
+        {"XL_set_sheet_defaults (sizes written)"_row, [&] { return defaults(0x24, 2); }, sweep::Gives(0, "8.43 12.75 1 2 1 2 1 2 2 2 0"), Fails(0),
          "20 30 1 2 -7 -7 7 -7 -7 -7 7",
          Otherwise{{L"Range.Borders", Fails(0, set_sizes_kept)},
                    {L"Borders.LineStyle", Fails(0, set_sizes_kept)},
                    {L"Worksheet.Protect", Fails(0, set_sizes_kept)}}},
-        {"XL_find_in_sheet",
+        {"XL_find_in_sheet"_row,
          [&] {
              SPRD_cellref_t found{7, 7, 7};
              const int code = At<FindInSheet>(5, 8)(ctx(), "abc", 0, 0, &found);
              return Result(code, CellRef(found));
          }, sweep::Gives(1, "3 2 3"),
          Fails(0), "7 7 7", not_found},
-        {"XL_set_width (characters)", [&] { return set_size(9, 1, 2, 0); }, sweep::Gives(0), Fails(0)},
-        {"XL_set_width (auto-fit)", [&] { return set_size(9, 1, 2, 2); }, sweep::Gives(0), Fails(0)},
-        {"XL_set_width (pixels)", [&] { return set_size(9, 1, 2, 6); }, sweep::Gives(0), Fails(0)},
-        {"XL_ask_width", [&] { return size(10, 1); }, sweep::Gives(0, "8"), Fails(0), "-7"},
-        {"XL_ask_width_pixels", [&] { return size(11, 1); }, sweep::Gives(0, "67"), Fails(0), "-7"},
-        {"XL_set_height (units)", [&] { return set_size(12, 2, 3, 0); }, sweep::Gives(0), Fails(0)},
-        {"XL_set_height (auto-fit)", [&] { return set_size(12, 2, 3, 2); }, sweep::Gives(0), Fails(0)},
-        {"XL_set_height (pixels)", [&] { return set_size(12, 2, 3, 6); }, sweep::Gives(0), Fails(0)},
-        {"XL_ask_height", [&] { return size(13, 2); }, sweep::Gives(0, "1"), Fails(0), "-7"},
-        {"XL_ask_height_pixels", [&] { return size(14, 2); }, sweep::Gives(0, "18"), Fails(0), "-7"},
-        {"XL_copy_range", [&] { return Result(At<CopyRange>(5, 15)(ctx(), AreaOf(2, 3, 1, 1), 5, 2)); }, sweep::Gives(1), Fails(0)},
+        {"XL_set_width (characters)"_row, [&] { return set_size(9, 1, 2, 0); }, sweep::Gives(0), Fails(0)},
+        {"XL_set_width (auto-fit)"_row, [&] { return set_size(9, 1, 2, 2); }, sweep::Gives(0), Fails(0)},
+        {"XL_set_width (pixels)"_row, [&] { return set_size(9, 1, 2, 6); }, sweep::Gives(0), Fails(0)},
+        {"XL_ask_width"_row, [&] { return size(10, 1); }, sweep::Gives(0, "8"), Fails(0), "-7"},
+        {"XL_ask_width_pixels"_row, [&] { return size(11, 1); }, sweep::Gives(0, "67"), Fails(0), "-7"},
+        {"XL_set_height (units)"_row, [&] { return set_size(12, 2, 3, 0); }, sweep::Gives(0), Fails(0)},
+        {"XL_set_height (auto-fit)"_row, [&] { return set_size(12, 2, 3, 2); }, sweep::Gives(0), Fails(0)},
+        {"XL_set_height (pixels)"_row, [&] { return set_size(12, 2, 3, 6); }, sweep::Gives(0), Fails(0)},
+        {"XL_ask_height"_row, [&] { return size(13, 2); }, sweep::Gives(0, "1"), Fails(0), "-7"},
+        {"XL_ask_height_pixels"_row, [&] { return size(14, 2); }, sweep::Gives(0, "18"), Fails(0), "-7"},
+        {"XL_copy_range"_row, [&] { return Result(At<CopyRange>(5, 15)(ctx(), AreaOf(2, 3, 1, 1), 5, 2)); }, sweep::Gives(1), Fails(0)},
     });
 }
 
@@ -218,16 +218,16 @@ TEST_F(ContentSweep, RangeEntries) {
     const Otherwise not_found{{L"Range.Find=Nothing", Silent(0, "0 0 3")}};
 
     Run({
-        {"XL_extent",
+        {"XL_extent"_row,
          [&] {
              int row1 = kUntouchedInt, col1 = kUntouchedInt, row2 = kUntouchedInt, col2 = kUntouchedInt;
              const int code = At<Extent>(6, 0)(ctx(), &row1, &col1, &row2, &col2);
              return Result(code, Ints({row1, col1, row2, col2}));
          }, sweep::Gives(1, "2 1 11 5"),
          Fails(0), "-7 -7 -7 -7"},
-        {"XL_extent_3d", [&] { return Result(At<Extent3d>(6, 1)()); }, sweep::Gives(0), Fails(0), "", {}, {}, {}, false},
+        {"XL_extent_3d"_row, [&] { return Result(At<Extent3d>(6, 1)()); }, sweep::Gives(0), Fails(0), "", {}, {}, {}, false},
         // A failure gives the host no list at all: count 0 and NULL.
-        {"XL_ask_selection",
+        {"XL_ask_selection"_row,
          [&] {
              int count = kUntouchedInt;
              SPRD_area_t* areas = reinterpret_cast<SPRD_area_t*>(kUntouchedText);
@@ -243,7 +243,7 @@ TEST_F(ContentSweep, RangeEntries) {
              return Result(code, outs, Handed(areas));
          }, sweep::Gives(1, "2 {1 2 0 1 30} {4 4 3 3 30}"),
          Fails(0, "0 null")},
-        {"XL_ask_selection_3d",
+        {"XL_ask_selection_3d"_row,
          [&] {
              SPRD_area3d_t out{kUntouchedInt, kUntouchedInt, 7, 7, 7, 7, 7};
              const int code = At<AskSelection3d>(6, 3)(ctx(), &out);
@@ -252,20 +252,20 @@ TEST_F(ContentSweep, RangeEntries) {
          Fails(0), "-7 -7 7 7 7 7 7",
          {},
          [&] { Sheet(1).selection = {{2, 2, 3, 3}}; }},
-        {"XL_find_in_range",
+        {"XL_find_in_range"_row,
          [&] {
              SPRD_cellref_t found{7, 7, 7};
              const int code = At<FindInRange>(6, 4)(ctx(), "ABC", 1, 0, block, &found);
              return Result(code, CellRef(found));
          }, sweep::Gives(1, "3 2 3"),
          Fails(0), "7 7 7", not_found},
-        {"XL_clear_range", [&] { return Result(At<ClearRange>(6, 5)(ctx(), block)); }, sweep::Gives(1), Fails(0)},
-        {"XL_clear_range_3d",
+        {"XL_clear_range"_row, [&] { return Result(At<ClearRange>(6, 5)(ctx(), block)); }, sweep::Gives(1), Fails(0)},
+        {"XL_clear_range_3d"_row,
          [&] { return Result(At<ClearRange3d>(6, 6)(ctx(), SPRD_area3d_t{1, 2, 0, 1, 2, 2, 0x1E})); }, sweep::Gives(1), Fails(0)},
-        {"XL_set_range_font_style", [&] { At<SetFontStyle>(6, 7)(ctx(), 4, block); return Result(0); }, sweep::Gives(0), Fails(0)},
-        {"XL_set_range_number_format",
+        {"XL_set_range_font_style"_row, [&] { At<SetFontStyle>(6, 7)(ctx(), 4, block); return Result(0); }, sweep::Gives(0), Fails(0)},
+        {"XL_set_range_number_format"_row,
          [&] { At<SetNumberFormat>(6, 8)(ctx(), 'f', 2, block); return Result(0); }, sweep::Gives(0), Fails(0)},
-        {"XL_ask_range_number_format",
+        {"XL_ask_range_number_format"_row,
          [&] {
              char* text = kUntouchedText;
              const int code = At<AskNumberFormat>(6, 9)(ctx(), block, &text);
@@ -377,7 +377,7 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
     Run({
         // Elements 0 and 1 are written once the sheet is there, element 3
         // with the font (Arial is the host's font 3).
-        {"XL_ask_default_cell_format", ask_defaults, sweep::Gives(0, "3 2 3 1 2 1 1 1 1 0 1 0 1 1 3 1 1 0 1 1 1 1 1 1 1 1"), Fails(0),
+        {"XL_ask_default_cell_format"_row, ask_defaults, sweep::Gives(0, "3 2 3 1 2 1 1 1 1 0 1 0 1 1 3 1 1 0 1 1 1 1 1 1 1 1"), Fails(0),
          "-7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7",
          Otherwise{{L"Worksheet.Application",
                     Fails(0, "3 2 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7")},
@@ -387,12 +387,12 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
                     Fails(0, "3 2 3 1 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7 -7")}}},
         // Every bit set: the record is only read. A refused number format is
         // reported by the step, and the later steps still run.
-        {"XL_set_cell_format (all put)", [&] { return set_format(put_all, 0x7dff); }, sweep::Gives(0, "5 6 5 4 2 3 5 2 2 2 2 2 4 5 3 9 12 15 1 3 1 4 0 2 -7 -7"), Fails(0),
+        {"XL_set_cell_format (all put)"_row, [&] { return set_format(put_all, 0x7dff); }, sweep::Gives(0, "5 6 5 4 2 3 5 2 2 2 2 2 4 5 3 9 12 15 1 3 1 4 0 2 -7 -7"), Fails(0),
          Keep(format_outs(put_all))},
         // Every bit clear: each field read back is stored at once; a failure
         // keeps the fields stored before it. The font name is read in a
         // catch of its own: a name that cannot be read is font 0, silently.
-        {"XL_set_cell_format (read back)", [&] { return set_format(untouched, 0); }, sweep::Gives(0, "3 3 2 1 0 0 4 2 2 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 -7 -7"), Fails(0), stored(0),
+        {"XL_set_cell_format (read back)"_row, [&] { return set_format(untouched, 0); }, sweep::Gives(0, "3 3 2 1 0 0 4 2 2 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 -7 -7"), Fails(0), stored(0),
          Otherwise{{L"Range.Font#1", Silent(0, without_font)},
                    {L"Font.Name", Silent(0, without_font)},
                    {L"Font.Size", Fails(0, stored(2))},
@@ -425,38 +425,38 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
                    {L"Border.LineStyle#3", Fails(0, stored(21))},
                    {L"Border.LineStyle#4", Fails(0, stored(22))}},
          protect_first},
-        {"XL_set_cell_formula", [&] { return Result(At<SetFormula>(7, 3)(ctx(), 5, 1, "=@SUM(B2:B3)")); }, sweep::Gives(1),
+        {"XL_set_cell_formula"_row, [&] { return Result(At<SetFormula>(7, 3)(ctx(), 5, 1, "=@SUM(B2:B3)")); }, sweep::Gives(1),
          Fails(0)},
         // The array-member form: the anchor's formula over the block from the
         // anchor to the cell. Reading that formula and putting the array
         // formula have a catch of their own that drops the error.
-        {"XL_set_cell_formula (array member)",
+        {"XL_set_cell_formula (array member)"_row,
          [&] { return Result(At<SetFormula>(7, 3)(ctx(), 11, 5, "3.5\\E10")); }, sweep::Gives(1), Fails(0), "",
          Otherwise{{L"Range.Formula", Silent(1)}, {L"Range.FormulaArray", Silent(1)}}},
-        {"XL_ask_cell_formula (array member)", [&] { return ask_formula(11, 5); }, sweep::Gives(4, "\"3.5\\E10\""), Fails(3), "untouched"},
-        {"XL_ask_cell_formula (number)", [&] { return ask_formula(2, 1); }, sweep::Gives(4, "\"=2.5\""), Fails(3), "untouched"},
-        {"XL_ask_cell_formula (text)", [&] { return ask_formula(3, 1); }, sweep::Gives(5, "\"abc\""), Fails(3), "untouched"},
+        {"XL_ask_cell_formula (array member)"_row, [&] { return ask_formula(11, 5); }, sweep::Gives(4, "\"3.5\\E10\""), Fails(3), "untouched"},
+        {"XL_ask_cell_formula (number)"_row, [&] { return ask_formula(2, 1); }, sweep::Gives(4, "\"=2.5\""), Fails(3), "untouched"},
+        {"XL_ask_cell_formula (text)"_row, [&] { return ask_formula(3, 1); }, sweep::Gives(5, "\"abc\""), Fails(3), "untouched"},
         // No comment yet: one is added.
         // (Comment gives Nothing here anyway; the comment AddComment gives
         // back is not used.)
-        {"XL_set_cell_comment (added)", [&] { return set_comment(2, 2); }, sweep::Gives(1), Fails(0), "",
+        {"XL_set_cell_comment (added)"_row, [&] { return set_comment(2, 2); }, sweep::Gives(1), Fails(0), "",
          Otherwise{{L"Range.Comment=Nothing", Silent(1)}, {L"Range.AddComment=Nothing", Silent(1)}}},
         // A comment there: its text is replaced. Where Excel says there is
         // none, the comment is added, and Excel refuses a second one (an
         // error it only logs).
-        {"XL_set_cell_comment (replaced)", [&] { return set_comment(3, 2); }, sweep::Gives(1), Fails(0), "",
+        {"XL_set_cell_comment (replaced)"_row, [&] { return set_comment(3, 2); }, sweep::Gives(1), Fails(0), "",
          Otherwise{{L"Range.Comment=Nothing", sweep::AtMostOnce(0)}}},
-        {"XL_delete_cell_comment", [&] { return Result(At<DeleteComment>(7, 16)(ctx(), kUntouchedInt, 3, 1)); }, sweep::Gives(1),
+        {"XL_delete_cell_comment"_row, [&] { return Result(At<DeleteComment>(7, 16)(ctx(), kUntouchedInt, 3, 1)); }, sweep::Gives(1),
          Fails(0)},
         // A cell that Excel says has no comment gives 3 and no text, unreported.
-        {"XL_ask_cell_comment",
+        {"XL_ask_cell_comment"_row,
          [&] {
              char* text = kUntouchedText;
              const auto code = At<AskComment>(7, 17)(ctx(), kUntouchedInt, 3, 1, kUntouchedInt, &text);
              return Result(code, Text(text), Handed(text));
          }, sweep::Gives(2, "\"note\""),
          Fails(3), "untouched", Otherwise{{L"Range.Comment=Nothing", Silent(3)}}},
-        {"XL_store_image", [&] { return Result(At<StoreImage>(7, 18)(1, 2)); }, sweep::Gives(0), Fails(0), "", {}, {}, {}, false},
+        {"XL_store_image"_row, [&] { return Result(At<StoreImage>(7, 18)(1, 2)); }, sweep::Gives(0), Fails(0), "", {}, {}, {}, false},
     });
 }
 
@@ -532,13 +532,13 @@ TEST_F(ConversionSweep, ConversionEntries) {
     const Otherwise not_started{{L"IClassFactory.CreateInstance", Silent(0)}};
 
     sweep::FaultSweep::RunTable(world_->excel.Log(), kept_, {
-        {"XL_convert_xs_file (Excel file)",
+        {"XL_convert_xs_file (Excel file)"_row,
          [&] { return Result(At<ConvertXs>(0)(xs_.c_str(), out_xls.c_str(), 0)); }, sweep::Gives(1), Fails(0), "", not_started,
          count_instances, let_go},
-        {"XL_convert_xs_file (part storage)",
+        {"XL_convert_xs_file (part storage)"_row,
          [&] { return Result(At<ConvertXs>(0)(xs_.c_str(), out_storage.c_str(), 1)); }, sweep::Gives(1), Fails(0), "", not_started,
          count_instances, let_go},
-        {"XL_convert_excel_file",
+        {"XL_convert_excel_file"_row,
          [&] { return Result(At<ConvertExcel>(1)(out_storage.c_str(), xls_.c_str(), 1)); }, sweep::Gives(1), Fails(0), "",
          not_started, count_instances, let_go_alerts_off},
     });
