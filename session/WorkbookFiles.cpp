@@ -2,6 +2,7 @@
 // session's worksheets, merging one into them, and exporting the workbook.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "shared/ErrorReporting.h"
 #include "shared/ExcelDispids.h"
@@ -45,22 +46,33 @@ int XL_import_workbook(XLContext* ctx, const char* path) {
         const Dispatch application = XL__get_object(workbook, xl::kApplication);
         XL_application_settings settings(application);
         settings.Remember(xl::kDisplayAlerts);
-        const long count = platform::Get(XL__get_object(workbook, xl::kWorksheets).get(), xl::kCount).as_long();
+        const Dispatch own = XL__get_object(workbook, xl::kWorksheets);
+        const long count = platform::Get(own.get(), xl::kCount).as_long();
         settings.Change(xl::kDisplayAlerts, false);
 
-        // The file is opened before anything of the session's is deleted: a
-        // file Excel cannot open leaves the workbook as it was.
+        // The incoming worksheets come in before any of the session's goes:
+        // a file Excel cannot open, or whose worksheets will not move (its
+        // structure protected, chart sheets only), leaves the workbook as it
+        // was.
         const Dispatch opened = XL__open_workbook_file(application.get(), PathVariant(path));
-
-        for (long i = 1; i < count; ++i) platform::Call(XL__get_object(workbook, xl::kActiveSheet).get(), xl::kDelete);
-        // The sheet that remains steps aside under a name no incoming sheet has.
-        const Dispatch remaining = XL__get_object(workbook, xl::kActiveSheet);
-        const Bstr name = platform::Get(remaining.get(), xl::kName).as_bstr();
-        platform::Put(remaining.get(), xl::kName, Bstr(std::wstring(name.view()) + L"()"));
-
         const Dispatch incoming = XL__get_object(opened.get(), xl::kWorksheets);
-        platform::Call(incoming.get(), xl::file::kMove, Variant(remaining.get()), Variant::Missing());
-        platform::Call(remaining.get(), xl::kDelete);
+        const long incoming_count = platform::Get(incoming.get(), xl::kCount).as_long();
+        std::vector<Bstr> names;
+        for (long i = 1; i <= incoming_count; ++i)
+            names.push_back(platform::Get(XL__get_object(incoming.get(), xl::kItem, i).get(), xl::kName).as_bstr());
+        const Dispatch first = XL__get_object(XL__get_object(workbook, xl::kSheets).get(), xl::kItem, 1L);
+        platform::Call(incoming.get(), xl::file::kMove, Variant(first.get()), Variant::Missing());
+
+        // The session's own worksheets now follow the incoming ones.
+        for (long i = 1; i <= count; ++i)
+            platform::Call(XL__get_object(own.get(), xl::kItem, incoming_count + 1).get(), xl::kDelete);
+        // A name the session's worksheets had was given a suffix by the move.
+        for (long i = 1; i <= incoming_count; ++i) {
+            const Dispatch sheet = XL__get_object(own.get(), xl::kItem, i);
+            const Bstr& wanted = names[static_cast<std::size_t>(i - 1)];
+            if (platform::Get(sheet.get(), xl::kName).as_bstr().view() != wanted.view())
+                platform::Put(sheet.get(), xl::kName, wanted);
+        }
 
         settings.Restore({xl::kDisplayAlerts});
         return 1;
@@ -84,7 +96,12 @@ int XL__merge_workbook_file(XLContext* ctx, const Variant& path, int row_offset,
         settings.Change(xl::kDisplayAlerts, false);
 #endif
         const Dispatch active = XL__get_object(workbook, xl::kActiveSheet);
-        const Dispatch source = XL__open_workbook_file(application.get(), path);
+        // Excel hands back a workbook the user already has open, with the
+        // user's unsaved changes: only a workbook this merge opened is closed.
+        const Dispatch workbooks = XL__get_object(application.get(), xl::kWorkbooks);
+        const long open_before = platform::Get(workbooks.get(), xl::kCount).as_long();
+        const Dispatch source = XL__get_object(workbooks.get(), xl::file::kOpen, path);
+        const bool opened_here = platform::Get(workbooks.get(), xl::kCount).as_long() > open_before;
         const Dispatch source_sheets = XL__get_object(source.get(), xl::kWorksheets);
         const long count = platform::Get(source_sheets.get(), xl::kCount).as_long();
         const Dispatch target_sheets = XL__get_object(workbook, xl::kWorksheets);
@@ -113,7 +130,8 @@ int XL__merge_workbook_file(XLContext* ctx, const Variant& path, int row_offset,
                            skip_blanks, Variant::Missing());
         }
 
-        platform::Call(source.get(), xl::kClose, Variant::Missing(), Variant::Missing(), Variant::Missing());
+        if (opened_here)
+            platform::Call(source.get(), xl::kClose, Variant::Missing(), Variant::Missing(), Variant::Missing());
         platform::Call(active.get(), xl::kActivate);
 #ifndef SHEETLNK_LEGACY
         settings.Restore({xl::kDisplayAlerts});

@@ -78,14 +78,27 @@ TEST_F(WorkbookFiles, ImportReplacesTwoWorksheetsByTheFilesThree) {
                            L"Application.DisplayAlerts put(VT_BOOL false)",
                            L"Application.Workbooks get()",
                            L"Workbooks.Open get(VT_BSTR \"" + wide_path + L"\")",
-                           L"Workbook.ActiveSheet get()",
-                           L"Worksheet.Delete call()",
-                           L"Workbook.ActiveSheet get()",
-                           L"Worksheet.Name get()",
-                           L"Worksheet.Name put(VT_BSTR \"Sheet2()\")",
                            L"Workbook.Worksheets get()",
+                           L"Worksheets.Count get()",
+                           L"Worksheets.Item get(VT_I4 1)",
+                           L"Worksheet.Name get()",
+                           L"Worksheets.Item get(VT_I4 2)",
+                           L"Worksheet.Name get()",
+                           L"Worksheets.Item get(VT_I4 3)",
+                           L"Worksheet.Name get()",
+                           L"Workbook.Sheets get()",
+                           L"Sheets.Item get(VT_I4 1)",
                            L"Worksheets.Move call(VT_DISPATCH object, missing)",
+                           L"Worksheets.Item get(VT_I4 4)",
                            L"Worksheet.Delete call()",
+                           L"Worksheets.Item get(VT_I4 4)",
+                           L"Worksheet.Delete call()",
+                           L"Worksheets.Item get(VT_I4 1)",
+                           L"Worksheet.Name get()",
+                           L"Worksheets.Item get(VT_I4 2)",
+                           L"Worksheet.Name get()",
+                           L"Worksheets.Item get(VT_I4 3)",
+                           L"Worksheet.Name get()",
                            L"Application.DisplayAlerts put(VT_BOOL true)",
                        }));
     // Moving every sheet out of the opened workbook closed it.
@@ -105,6 +118,58 @@ TEST_F(WorkbookFiles, AnImportOfAMissingFileLeavesTheWorkbookAsItWas) {
     EXPECT_TRUE(World().excel.Excel().display_alerts);
     ExpectOneReport("800a03ec");
     EXPECT_EQ(Log().Count(L"Delete"), 0u);
+}
+
+// The incoming worksheets come in before the session's go: a file whose
+// worksheets will not move leaves the session's worksheets, their cells and
+// the active sheet as they were, and the alerts on.
+TEST_F(WorkbookFiles, AnImportWhoseSheetsWillNotMoveLeavesTheWorkbookAsItWas) {
+    auto protected_book = Workbook({L"Alpha", L"Beta"});
+    protected_book->protect_structure = true;
+    auto charts_only = std::make_shared<excel_standin::WorkbookModel>();
+    charts_only->active_sheet = charts_only->AddChartSheet(L"Chart1");
+    const struct {
+        const char* name;
+        std::shared_ptr<excel_standin::WorkbookModel> book;
+    } cases[] = {{"structure protected", protected_book}, {"chart sheets only", charts_only}};
+    Sheet(1).Set(1, 1, CellValue::Number(5));
+    Sheet(2).Set(2, 2, CellValue::Text(L"kept"));
+    Book().active_sheet = Book().sheets[1];
+    const std::vector<std::wstring> before = SheetNames();
+    ASSERT_GE(before.size(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = World().PartPath("unmovable.xls");
+        ASSERT_TRUE(WriteWorkbookFile(path, *c.book));
+        const std::string log_before = HostLog();
+        EXPECT_EQ(Import(path), 0);
+        EXPECT_EQ(SheetNames(), before);
+        EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(5));
+        EXPECT_EQ(Sheet(2).ValueAt(2, 2), CellValue::Text(L"kept"));
+        EXPECT_EQ(Book().active_sheet, Book().sheets[1]);
+        EXPECT_TRUE(World().excel.Excel().display_alerts);
+        EXPECT_TRUE(Boxes().empty()) << "800a03ec is only logged";
+        EXPECT_TRUE(std::regex_match(HostLog().substr(log_before.size()),
+                                     std::regex(std::string("SHEETLNK: caught com error 800a03ec at ") + kCreateTag +
+                                                ":[0-9]+\n")))
+            << HostLog();
+        for (auto& book : World().excel.Excel().workbooks)
+            if (book.get() != &Book()) book->closed = true;
+    }
+}
+
+// An incoming worksheet named as one of the session's keeps its name once
+// the session's has gone.
+TEST_F(WorkbookFiles, AnImportedSheetKeepsTheNameOfASheetItReplaces) {
+    Book().sheets.resize(2);
+    Book().sheets[0]->name = L"Beta";
+    Book().sheets[1]->name = L"alpha";
+    Book().active_sheet = Book().sheets.front();
+    const std::string path = ThreeSheetFile();
+    EXPECT_EQ(Import(path), 1);
+    EXPECT_EQ(SheetNames(), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}));
+    EXPECT_EQ(Sheet(2).ValueAt(2, 2), CellValue::Text(L"two"));
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(WorkbookFiles, AFailingImportStillPutsTheAlertsBack) {
@@ -183,7 +248,9 @@ TEST_F(WorkbookFiles, MergeOfASourceWithMoreWorksheetsAddsThemAtTheEnd) {
         L"Application.DisplayAlerts put(VT_BOOL false)",
         L"Workbook.ActiveSheet get()",
         L"Application.Workbooks get()",
+        L"Workbooks.Count get()",
         L"Workbooks.Open get(VT_BSTR \"" + wide_path + L"\")",
+        L"Workbooks.Count get()",
         L"Workbook.Worksheets get()",
         L"Worksheets.Count get()",
         L"Workbook.Worksheets get()",
@@ -229,6 +296,42 @@ TEST_F(WorkbookFiles, AFailingMergeIsReportedAndPutsTheAlertsBack) {
 #ifndef SHEETLNK_LEGACY
     EXPECT_TRUE(World().excel.Excel().display_alerts);
 #endif
+}
+
+// Excel hands back a workbook the user has open: the merge pastes from it
+// and leaves it open, with the user's unsaved changes; a workbook the merge
+// opened itself is closed again.
+TEST_F(WorkbookFiles, AMergeClosesOnlyAWorkbookItOpened) {
+    auto source = Workbook({L"S1"});
+    source->sheets[0]->Set(1, 1, CellValue::Number(1));
+    const std::string path = World().PartPath("users.xls");
+    ASSERT_TRUE(WriteWorkbookFile(path, *source));
+
+    EXPECT_EQ(Merge(path, 1, 0), 1);
+    int open_books = 0;
+    for (const auto& book : World().excel.Excel().workbooks) open_books += !book->closed;
+    EXPECT_EQ(open_books, 1) << "the workbook the merge opened is closed";
+
+    auto users = World().excel.Excel().AddWorkbook(0);
+    ASSERT_TRUE(excel_standin::ReadWorkbookFile(Wide(path), users.get()));
+    users->name = L"users.xls";
+    users->path = Wide(path.substr(0, path.find_last_of('\\')));
+    users->sheets[0]->Set(1, 1, CellValue::Number(2));  // changed, not saved
+    users->saved = false;
+    Log().Clear();
+    for (int fail : {0, 1}) {
+        SCOPED_TRACE(fail ? "a failing paste" : "a merge");
+        if (fail) Log().FailCall(L"PasteSpecial", 1, 0x800A03EC, L"PasteSpecial method of Range class failed");
+        EXPECT_EQ(Merge(path, 1, 0), fail ? 0 : 1);
+        Log().ClearFailures();
+        EXPECT_FALSE(users->closed);
+        EXPECT_FALSE(users->saved);
+        EXPECT_EQ(users->sheets[0]->ValueAt(1, 1), CellValue::Number(2));
+        if (!fail) {
+            EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(2)) << "pasted from the user's workbook";
+        }
+    }
+    EXPECT_EQ(Log().Count(L"Close", L"Workbook"), 0u);
 }
 
 #ifdef SHEETLNK_LEGACY

@@ -505,14 +505,35 @@ TEST_F(Sweep, WorkbookFileEntries) {
     // An Add that gives Nothing added no worksheet: the worksheet then
     // missing is what fails (not the Nothing, which the merge does not use).
     const Otherwise merge = {{L"Worksheets.Add=Nothing", sweep::AtMostOnce(0, "alerts on")}};
+    // An import that fails before the file's worksheets have moved in leaves
+    // the session's worksheets as they were. Once they are in, the session's
+    // own go one by one (each taken as the worksheet behind the incoming
+    // four), and then the incoming ones get their names back.
+    std::string own;
+    for (const auto& sheet : sheets) own += platform::WideToAnsi(sheet.name) + " ";
+    const std::string incoming = "Alpha Beta Gamma Delta ";
+    std::deque<std::string> texts;
+    const auto alerts_on = [&](const std::string& listed) { return texts.emplace_back(listed + "alerts on").c_str(); };
+    Otherwise import;
+    for (std::size_t k = 1; k <= sheets.size(); ++k) {
+        std::string left = incoming;
+        for (std::size_t i = k - 1; i < sheets.size(); ++i) left += platform::WideToAnsi(sheets[i].name) + " ";
+        import[L"Worksheets.Item#" + std::to_wstring(4 + k)] = Fails(0, alerts_on(left));
+        import[L"Worksheet.Delete#" + std::to_wstring(k)] = Fails(0, alerts_on(left));
+    }
+    for (std::size_t i = 1; i <= 4; ++i) {
+        import[L"Worksheets.Item#" + std::to_wstring(4 + sheets.size() + i)] = Fails(0, alerts_on(incoming));
+        import[L"Worksheet.Name#" + std::to_wstring(4 + i)] = Fails(0, alerts_on(incoming));
+    }
+    import[L"Application.DisplayAlerts#3"] = Fails(0, alerts_on(incoming));
 
     Run({
         {"XL_import_workbook"_row,
          [&] {
              const int code = At<ImportWorkbook>(0, 8)(ctx(), source_path.c_str());
-             return Result(code, (code == 1 ? names() : std::string()) + alerts());
+             return Result(code, names() + alerts());
          },
-         sweep::Gives(1, "Alpha Beta Gamma Delta alerts on"), Fails(0, "alerts on"), "", {}, prepare},
+         sweep::Gives(1, "Alpha Beta Gamma Delta alerts on"), Fails(0, alerts_on(own)), "", import, prepare},
         {"XL_merge_workbook"_row,
          [&] {
              const int code = At<MergeWorkbook>(0, 10)(ctx(), 4, source_path.c_str(), 2, 1);
