@@ -94,25 +94,61 @@ void CloseTemporaryWorkbook(XLContext* ctx, const std::wstring& path) noexcept {
     }
 }
 
-// The session's defined names become those of the other workbook. All of
-// the other's names are read before any of the session's is deleted.
-void ReplaceNames(IDispatch* session_workbook, IDispatch* other_workbook) {
-    std::vector<std::pair<Bstr, Bstr>> names;
-    {
-        const Dispatch other = XL__get_object(other_workbook, xl::file::kNames);
-        const long count = platform::Get(other.get(), xl::kCount).as_long();
-        for (long j = 1; j <= count; ++j) {
-            const Dispatch name = XL__get_object(other.get(), xl::kItem, j, Variant::Missing(), Variant::Missing());
-            names.emplace_back(platform::Get(name.get(), xl::kName).as_bstr(),
-                               platform::Get(name.get(), xl::file::kRefersTo).as_bstr());
-        }
+// Excel's Name.Visible.
+constexpr DISPID kVisible = 0x22e;
+
+struct DefinedName {
+    Bstr name;
+    Bstr refers_to;
+    bool visible = true;
+};
+
+std::vector<DefinedName> ReadNames(IDispatch* names, bool with_visibility) {
+    std::vector<DefinedName> read;
+    const long count = platform::Get(names, xl::kCount).as_long();
+    for (long j = 1; j <= count; ++j) {
+        const Dispatch name = XL__get_object(names, xl::kItem, j, Variant::Missing(), Variant::Missing());
+        DefinedName entry{platform::Get(name.get(), xl::kName).as_bstr(),
+                          platform::Get(name.get(), xl::file::kRefersTo).as_bstr()};
+        if (with_visibility) entry.visible = platform::Get(name.get(), kVisible).as_bool();
+        read.push_back(std::move(entry));
     }
-    const Dispatch own = XL__get_object(session_workbook, xl::file::kNames);
-    for (long i = platform::Get(own.get(), xl::kCount).as_long(); i >= 1; --i) {
-        const Dispatch name = XL__get_object(own.get(), xl::kItem, i, Variant::Missing(), Variant::Missing());
+    return read;
+}
+
+void DeleteNames(IDispatch* names) {
+    for (long i = platform::Get(names, xl::kCount).as_long(); i >= 1; --i) {
+        const Dispatch name = XL__get_object(names, xl::kItem, i, Variant::Missing(), Variant::Missing());
         platform::Call(name.get(), xl::kDelete);
     }
-    for (const auto& [name, refers_to] : names) platform::Call(own.get(), xl::kAdd, Variant(name), Variant(refers_to));
+}
+
+// The session's defined names become those of the other workbook. All of
+// the other's names are read, and the session's own remembered, before any
+// of the session's is deleted; when one of the other's will not go in (a
+// sheet's own name of a sheet the session lacks), the session gets its own
+// names back and the failure goes on to be reported.
+void ReplaceNames(IDispatch* session_workbook, IDispatch* other_workbook) {
+    const std::vector<DefinedName> incoming = ReadNames(XL__get_object(other_workbook, xl::file::kNames).get(), false);
+    const Dispatch own = XL__get_object(session_workbook, xl::file::kNames);
+    const std::vector<DefinedName> kept = ReadNames(own.get(), true);
+    try {
+        DeleteNames(own.get());
+        for (const auto& name : incoming)
+            platform::Call(own.get(), xl::kAdd, Variant(name.name), Variant(name.refers_to));
+    } catch (...) {
+        try {
+            DeleteNames(own.get());
+        } catch (...) {
+        }
+        for (const auto& name : kept) {
+            try {
+                platform::Call(own.get(), xl::kAdd, Variant(name.name), Variant(name.refers_to), name.visible);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
 int MergePartSpreadsheet(XLContext* ctx, const char* part_path, int row_offset, int col_offset, bool as_text) {

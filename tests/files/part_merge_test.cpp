@@ -229,6 +229,52 @@ TEST_F(PartMerge, AFailureAfterTheOpenIsReportedAndCleanedUp) {
     EXPECT_EQ(ReadBytes(path), bytes);
 }
 
+// A names step that fails, on a name that will not go in (a sheet's own
+// name of a sheet the session lacks) or on any call after the session's first
+// name went: reported, 0, and the session keeps its own names, hidden ones
+// hidden, with the worksheets merged.
+TEST_F(PartMerge, AFailingNamesStepLeavesTheSessionItsOwnNames) {
+    auto other = Workbook({L"First"});
+    other->sheets[0]->Set(1, 1, CellValue::Number(2));
+    other->names.push_back(NameModel{L"Total", L"=First!$C$2", true});
+    other->names.push_back(NameModel{L"First!Print_Area", L"=First!$A$1:$C$2", true});
+    const std::string with_sheet_name = World().PartPath("sheetname.prt");
+    ASSERT_TRUE(WritePartFile(with_sheet_name, *other));
+    const std::string plain = OtherPart();
+    const std::vector<NameModel> own = {NameModel{L"Own", L"=Sheet1!$A$1", true},
+                                        NameModel{L"Hidden", L"=Sheet1!$B$2", false},
+                                        NameModel{L"Total", L"=Sheet1!$B$1", true}};
+    const struct {
+        const char* name;
+        const std::string* path;
+        const wchar_t* member;  // null: nothing made to fail
+        const wchar_t* object;
+        int nth;
+    } cases[] = {{"a sheet's name of a sheet the session lacks", &with_sheet_name, nullptr, nullptr, 0},
+                 {"the first add", &plain, L"Add", L"Names", 1},
+                 {"the second add", &plain, L"Add", L"Names", 2},
+                 {"the second delete", &plain, L"Delete", L"Name", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book().names = own;
+        Sheet(1).Set(1, 1, CellValue{});
+        const std::size_t log_before = HostLog().size();
+        if (c.member) Log().FailCall(c.member, c.nth, 0x800A0009, L"Subscript out of range", c.object);
+        EXPECT_EQ(MergeSlot(12, c.path->c_str(), 1, 0), 0);
+        Log().ClearFailures();
+        EXPECT_EQ(SessionNames(), (std::vector<std::wstring>{L"Own =Sheet1!$A$1", L"Hidden =Sheet1!$B$2",
+                                                             L"Total =Sheet1!$B$1"}));
+        ASSERT_EQ(Book().names.size(), 3u);
+        EXPECT_FALSE(Book().names[1].visible) << "a hidden name stays hidden";
+        EXPECT_TRUE(Book().names[0].visible);
+        EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(2)) << "the worksheets are merged";
+        EXPECT_TRUE(std::regex_match(HostLog().substr(log_before),
+                                     std::regex("SHEETLNK: caught com error 800a0(009|3ec) at [^\n]*SPRDCreate:[0-9]+\n")))
+            << "reported once: " << HostLog().substr(log_before);
+        EXPECT_EQ(OtherOpenWorkbooks(), 0);
+    }
+}
+
 // Formulas arrive as text with every character, also those that no ANSI
 // code page holds (Cyrillic, Greek, Devanagari).
 TEST_F(PartMerge, TheTextVariantKeepsEveryCharacterOfAFormula) {

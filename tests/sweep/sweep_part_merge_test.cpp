@@ -4,7 +4,8 @@
 // the temporary workbook, to the close of the other part's object. After
 // every run the user's Excel is as it was: its alerts and calculation
 // settings back, no workbook of the merge left open, no temporary file left,
-// and the user's spreadsheet loop still running.
+// the user's spreadsheet loop still running, and the session's defined names
+// one whole set, its own or the other part's, never a part of either.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -72,6 +73,9 @@ protected:
         // Only the session's own client site may end its loop: closing the other
         // part's object tells that object's site that its window is hidden.
         left += loop_ended ? " loop=ended" : " loop=running";
+        std::string names;
+        for (const auto& name : Book().names) names += platform::WideToAnsi(name.name + L"(" + name.refers_to + L") ");
+        left += " names=" + (names == "Own(=Sheet1!$B$2) " || names == "Base(=First!$A$1) " ? "one set" : names);
         return Result(result, left);
     }
     // Workbooks the user sees besides the session's: opened from a file, or
@@ -82,15 +86,16 @@ protected:
             open += !book->closed && !book->is_addin && book.get() != &Book() && (book->running || !book->embedded);
         return open;
     }
-    // The user's Excel settings before every run.
+    // The user's Excel settings and the session's names before every run.
     void Prepare() {
+        Book().names = {NameModel{L"Own", L"=Sheet1!$B$2", true}};
         auto& app = World().excel.Excel();
         app.display_alerts = true;
         app.calculate_before_save = true;
         app.calculation = excel_standin::xlAutomatic;
     }
     std::string Untouched() const {
-        return "alerts=1 calculate_before_save=1 calculation=-4105 open=0 temporary_files=0 loop=running";
+        return "alerts=1 calculate_before_save=1 calculation=-4105 open=0 temporary_files=0 loop=running names=one set";
     }
     // What a failing call gives, by where it stands in a merge (a merge run
     // once as it is, its calls numbered as the sweep numbers them). Failures
@@ -104,8 +109,11 @@ protected:
         Prepare();
         Log().Clear();
         Merge(slot);
-        // A name added gives Nothing back: nobody reads it.
-        Otherwise otherwise = {{L"Names.Add=Nothing", Silent(1)}};
+        // A name added gives Nothing back: nobody reads it (and the sweep's
+        // Nothing stands for a call that did nothing, so no name is left).
+        std::string no_names = Untouched();
+        no_names.replace(no_names.find("names=one set"), std::string("names=one set").size(), "names=");
+        Otherwise otherwise = {{L"Names.Add=Nothing", Silent(1, texts_.emplace_back(no_names).c_str())}};
         std::map<std::wstring, int> seen;
         bool opening = true;
         bool converting = slot == 13;
