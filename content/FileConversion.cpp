@@ -112,8 +112,8 @@ private:
 // is the one the file system finds it in.
 std::wstring TemporaryBeside(const std::wstring& target) {
     const std::wstring folder = XL__folder_of(target);
-    wchar_t temporary[MAX_PATH] = {};
-    if (GetTempFileNameW(folder.c_str(), L"qvx", 0, temporary) == 0) Raise(HRESULT_FROM_WIN32(GetLastError()));
+    std::wstring temporary = XL__create_unique_file(folder);
+    if (temporary.empty()) Raise(HRESULT_FROM_WIN32(GetLastError()));
     return temporary;
 }
 

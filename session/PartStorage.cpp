@@ -6,11 +6,10 @@
 using platform::ComPtr;
 
 std::wstring XL__create_working_file() {
-    wchar_t folder[MAX_PATH] = {};
-    if (GetTempPathW(MAX_PATH, folder) == 0) return {};
-    wchar_t path[MAX_PATH] = {};
-    if (GetTempFileNameW(folder, L"qvx", 0, path) == 0) return {};
-    return path;
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return {};
+    return XL__create_unique_file(folder);
 }
 
 namespace {
@@ -41,11 +40,11 @@ int XL_save_to_part(XLContext* ctx) {
         // The new storage goes to a file beside the part, which replaces the
         // part only once the whole save has succeeded.
         const std::wstring folder = XL__folder_of(part);
-        wchar_t temporary[MAX_PATH] = {};
-        if (GetTempFileNameW(folder.c_str(), L"qvx", 0, temporary) == 0) return 1;
+        const std::wstring temporary = XL__create_unique_file(folder);
+        if (temporary.empty()) return 1;
         const int result = SaveInto(persist.get(), temporary);
-        if (result == 0 && MoveFileExW(temporary, part.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-        DeleteFileW(temporary);
+        if (result == 0 && MoveFileExW(temporary.c_str(), part.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+        DeleteFileW(temporary.c_str());
         return 1;
     } catch (...) {
         return 1;

@@ -32,6 +32,18 @@ std::wstring XL__folder_of(const std::wstring& given) {
     return path.substr(0, root ? slash + 1 : slash);
 }
 
+std::wstring XL__create_unique_file(const std::wstring& folder) {
+    // The folder, a separator and "qvxXXXX.tmp" fill the buffer to its end.
+    constexpr std::size_t kLongestFolder = MAX_PATH - 14;
+    if (folder.size() > kLongestFolder) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return {};
+    }
+    wchar_t path[MAX_PATH] = {};
+    if (GetTempFileNameW(folder.c_str(), L"qvx", 0, path) == 0) return {};
+    return path;
+}
+
 int XL__find_addin_path(std::wstring& path) {
     wchar_t module_path[MAX_PATH] = {};
     GetModuleFileNameW(_Module.Instance(), module_path, MAX_PATH);
