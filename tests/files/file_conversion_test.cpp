@@ -2,6 +2,7 @@
 // instance of its own, against the stand-in Excel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -194,6 +195,34 @@ TEST_F(FileConversion, AFailingImportIsReportedAndLeavesNoExcelAndTheOldTarget) 
     EXPECT_EQ(testing_host::MessageBoxesSeen()[0].text, L"File not found");
     EXPECT_TRUE(Instance(0).display_alerts);
     EXPECT_EQ(world_.excel.Log().Count(L"Quit"), 2u);
+}
+
+// After a failing import macro the add-in lets go of our object, and the
+// workbook the entry added is closed without saving before Excel is quit, so
+// that the quit has nothing to ask; the alerts come back on before the quit.
+TEST_F(FileConversion, AfterAFailingMacroTheAddedWorkbookIsClosedBeforeExcelIsQuit) {
+    const std::string xs = world_.PartPath("missing.xs");
+    EXPECT_EQ(ConvertXsFile(xs, world_.PartPath("never.xls"), 0), 0);
+    ASSERT_EQ(world_.excel.PrivateInstances().size(), 1u);
+    ExpectQuitAndLetGo(0);
+
+    std::wstring run_clear = L"Application.Run call(VT_BSTR \"QVSetFunctionInterface\", VT_DISPATCH null";
+    for (int i = 0; i < 29; ++i) run_clear += L", missing";
+    const std::vector<std::wstring> lines = world_.excel.Log().Lines();
+    const auto run = std::find_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+        return line.starts_with(L"Application.Run call(VT_BSTR \"IMPORT_XS\"");
+    });
+    ASSERT_NE(run, lines.end());
+    EXPECT_EQ(std::vector<std::wstring>(run + 1, lines.end()), (std::vector<std::wstring>{
+                                                                   run_clear + L")",
+                                                                   L"Workbook.Close call(VT_BOOL false)",
+                                                                   L"Application.DisplayAlerts put(VT_BOOL true)",
+                                                                   L"Application.Quit call()",
+                                                               }));
+    int added_open = 0;
+    for (const auto& book : Instance(0).workbooks) added_open += !book->is_addin && !book->closed;
+    EXPECT_EQ(added_open, 0);
+    EXPECT_EQ(testing_host::MessageBoxesSeen().size(), 1u);
 }
 
 TEST_F(FileConversion, WithoutTheAddinNoExcelIsStarted) {
