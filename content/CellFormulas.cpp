@@ -31,28 +31,36 @@ constexpr std::size_t kLongestAnchor = 51;
 // The array-member form: displayed text, this mark, the anchor's address.
 constexpr char kMemberMark = '\\';
 
-// English (United States): number constants reach the host with a decimal
-// point and without grouping, whatever the user's locale.
+// English (United States) as the locale defines it, without the user's own
+// overrides: number constants reach the host with a decimal point and
+// without grouping, whatever the user's locale or settings.
 constexpr LCID kEnglishUnitedStates = 0x409;
 
 // What Excel reads as a formula: a text that begins with "=". Anything else
 // is a constant and keeps every character.
 bool IsFormulaText(std::string_view text) { return !text.empty() && text.front() == '='; }
 
-// Drops every "@" outside a string literal of a formula: an "@" after an even
-// number of double quotes is Excel's implicit-intersection mark, one after an
-// odd number belongs to the literal. The text is walked by character, so the
-// second byte of a double-byte character is never taken for an "@".
+// Drops every "@" outside the literals of a formula: an "@" there is Excel's
+// implicit-intersection mark. Literals are strings between double quotes and
+// sheet or workbook names between apostrophes; inside either, an "@" and the
+// other kind of quote are plain characters. A doubled quote inside its own
+// literal closes and reopens it, which keeps the state right. The text is
+// walked by character, so the second byte of a double-byte character is never
+// taken for an "@" or a quote.
 std::string WithoutAtMarks(std::string_view formula) {
     if (!IsFormulaText(formula)) return std::string(formula);
     std::string filtered;
     filtered.reserve(formula.size());
-    std::size_t quotes = 0;
+    char literal = '\0';  // the quote of the literal the walk is in, or none
     for (std::size_t pos = 0; pos < formula.size();) {
         const std::size_t size = XL__host_char_size(formula, pos);
-        const char c = formula[pos];
-        if (size == 1 && c == '"') ++quotes;
-        if (!(size == 1 && c == '@' && quotes % 2 == 0)) filtered.append(formula.substr(pos, size));
+        const char c = size == 1 ? formula[pos] : '\0';
+        if (literal != '\0') {
+            if (c == literal) literal = '\0';
+        } else if (c == '"' || c == '\'') {
+            literal = c;
+        }
+        if (!(c == '@' && literal == '\0')) filtered.append(formula.substr(pos, size));
         pos += size;
     }
     return filtered;
@@ -138,7 +146,8 @@ Bstr ArrayFormulaText(IDispatch* sheet, IDispatch* cell, int row, int col, const
 // A number constant as a formula: "=" and the number in English form.
 Bstr NumberAsFormula(const Variant& value) {
     Bstr number;
-    if (FAILED(VarBstrFromR8(value.dblVal, kEnglishUnitedStates, 0, number.put()))) number = XL__value_to_bstr(value);
+    if (FAILED(VarBstrFromR8(value.dblVal, kEnglishUnitedStates, LOCALE_NOUSEROVERRIDE, number.put())))
+        number = XL__value_to_bstr(value);
     return Bstr(std::wstring_view(L"=" + std::wstring(number.view())));
 }
 

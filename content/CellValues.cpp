@@ -13,8 +13,9 @@ using platform::Variant;
 
 namespace {
 
-// English (United States): numbers go to the host with a decimal point and
-// without grouping, whatever the user's locale.
+// English (United States) as the locale defines it, without the user's own
+// overrides: numbers go to the host with a decimal point and without
+// grouping, whatever the user's locale or settings.
 constexpr LCID kEnglishUnitedStates = 0x409;
 
 Variant CellValue(IDispatch* sheet, int row, int col) {
@@ -122,7 +123,8 @@ XL_cell_type XL_ask_sheet_cell_value(XLContext* ctx, int row, int col, int sheet
         double converted = 0;
         if (ToNumber(value, &converted)) {
             Bstr english;
-            if (FAILED(VarBstrFromR8(converted, kEnglishUnitedStates, 0, english.put()))) english.reset();
+            if (FAILED(VarBstrFromR8(converted, kEnglishUnitedStates, LOCALE_NOUSEROVERRIDE, english.put())))
+                english.reset();
             *text = english.get() ? XL__bstr_to_host_string(&english) : nullptr;
             *number = converted;
             return XL_cell_number;

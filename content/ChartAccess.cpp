@@ -69,6 +69,15 @@ void XL__copy_into_field(char* field, std::size_t size, std::string_view text) {
     field[n] = '\0';
 }
 
+bool XL__copy_reference_into_field(char* field, std::size_t size, std::string_view text) {
+    if (size == 0) return text.empty();
+    const bool fits = text.size() < size;
+    const std::size_t n = fits ? text.size() : 0;
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+    return fits;
+}
+
 int XL__font_code_of(const Variant& name) {
     char buffer[100];
     XL__copy_into_field(buffer, XL__excel_text(name));

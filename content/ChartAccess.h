@@ -35,6 +35,15 @@ void XL__copy_into_field(char (&field)[N], std::string_view text) {
     XL__copy_into_field(field, N, text);
 }
 
+// A reference text copied whole into a fixed host field of size bytes. A cut
+// reference would name other cells, so a text that does not fit leaves the
+// field empty and gives false.
+bool XL__copy_reference_into_field(char* field, std::size_t size, std::string_view text);
+template <std::size_t N>
+bool XL__copy_reference_into_field(char (&field)[N], std::string_view text) {
+    return XL__copy_reference_into_field(field, N, text);
+}
+
 // The host font code of a font name read from Excel, taken through the
 // 100-byte buffer the host's font tables use.
 int XL__font_code_of(const platform::Variant& name);

@@ -100,8 +100,13 @@ int XL_set_axis(XLContext* ctx, int graph_id, int axis_number, XL_axis_t* rec, i
 
         if (mask & kFontBit) {
             const XL_host_string name = XL__host_font_name(rec->font);
-            const Dispatch title = XL__get_object(axis.get(), chart::kAxisTitle);
-            platform::Put(XL__get_object(title.get(), xl::kFont).get(), xl::kName, platform::Bstr::FromAnsi(name.get()));
+            // Excel refuses AxisTitle on an axis without a title: the tick
+            // labels take the font whether there is a title or not.
+            if (XL__is_true(platform::Get(axis.get(), xl::kHasTitle))) {
+                const Dispatch title = XL__get_object(axis.get(), chart::kAxisTitle);
+                platform::Put(XL__get_object(title.get(), xl::kFont).get(), xl::kName,
+                              platform::Bstr::FromAnsi(name.get()));
+            }
             const Dispatch labels = XL__get_object(axis.get(), chart::kTickLabels);
             platform::Put(XL__get_object(labels.get(), xl::kFont).get(), xl::kName, platform::Bstr::FromAnsi(name.get()));
         } else if (XL__is_true(platform::Get(axis.get(), xl::kHasTitle))) {

@@ -15,6 +15,7 @@
 #include "shared/ExcelDispids.h"
 #include "shared/ExcelObjects.h"
 #include "shared/HostString.h"
+#include "hostapi/hostsys.h"
 
 using platform::Dispatch;
 using platform::Variant;
@@ -84,19 +85,58 @@ Dispatch Border(IDispatch* series) { return XL__get_object(series, chart::kBorde
 
 int LineStyleOf(IDispatch* series) { return static_cast<int>(platform::Get(Border(series).get(), chart::kLineStyle).as_long()); }
 
-void PutMarker(IDispatch* series, int marker) {
+long ChartTypeOf(IDispatch* chart_sheet) { return platform::Get(chart_sheet, chart::kChartType).as_long(); }
+
+// The host's code for a series without markers.
+constexpr int kNoMarker = 0;
+
+// Only line, XY scatter and radar charts draw markers; Excel refuses the
+// MarkerStyle of a series on any other chart (bars, columns, pies, areas...).
+bool ChartTypeHasMarkers(long type) {
+    switch (type) {
+        case 4:                       // xlLine
+        case 63: case 64:             // xlLineStacked, xlLineStacked100
+        case 65: case 66: case 67:    // xlLineMarkers, xlLineMarkersStacked, xlLineMarkersStacked100
+        case chart::kXlXYScatter:
+        case chart::kXlXYScatterSmooth:
+        case chart::kXlXYScatterSmoothNoMarkers:
+        case chart::kXlXYScatterLines:
+        case chart::kXlXYScatterLinesNoMarkers:
+        case -4151:                   // xlRadar
+        case 81:                      // xlRadarMarkers
+            return true;
+        default: return false;
+    }
+}
+
+// Puts the marker where the chart type has markers; false (nothing put) where
+// it has none.
+bool PutMarker(IDispatch* chart_sheet, IDispatch* series, int marker) {
+    if (!ChartTypeHasMarkers(ChartTypeOf(chart_sheet))) return false;
     int excel = 0;
     XL__marker_to_excel(nullptr, marker, &excel);
     platform::Put(series, chart::kMarkerStyle, excel);
+    return true;
 }
 
-int MarkerOf(IDispatch* series) {
-    int marker = 0;
-    XL__marker_from_excel(nullptr, static_cast<int>(platform::Get(series, chart::kMarkerStyle).as_long()), &marker);
+// Excel's refusal of a property the object does not have now.
+constexpr HRESULT kExcelRefusal = static_cast<HRESULT>(0x800A03ECul);
+
+// The series' marker; a chart type without markers, or a marker Excel refuses
+// to give, reads as no marker. Any other failure is the entry's.
+int MarkerOf(IDispatch* chart_sheet, IDispatch* series) {
+    if (!ChartTypeHasMarkers(ChartTypeOf(chart_sheet))) return kNoMarker;
+    platform::Variant style;
+    try {
+        style = platform::Get(series, chart::kMarkerStyle);
+    } catch (const platform::ComError& error) {
+        if (error.Error() != kExcelRefusal) throw;
+        return kNoMarker;
+    }
+    int marker = kNoMarker;
+    XL__marker_from_excel(nullptr, static_cast<int>(style.as_long()), &marker);
     return marker;
 }
-
-long ChartTypeOf(IDispatch* chart_sheet) { return platform::Get(chart_sheet, chart::kChartType).as_long(); }
 
 }  // namespace
 
@@ -149,8 +189,8 @@ int XL_set_series(XLContext* ctx, int graph_id, int series, XL_series_t* rec, in
                                                                   : 1;
         }
 
-        if (mask & 0x08) PutMarker(item.get(), rec->marker);
-        else rec->marker = MarkerOf(item.get());
+        if (mask & 0x08) PutMarker(chart_sheet.get(), item.get(), rec->marker);
+        else rec->marker = MarkerOf(chart_sheet.get(), item.get());
         return 1;
     } XL_END_ENTRY;
 }
@@ -176,6 +216,17 @@ enum AttributeBit : int {
     kReserved1 = 0x800000,
     kReserved2 = 0x1000000,
 };
+
+// A range text read back into its inline field whole, or, when it does not
+// fit, as an empty text with a log line: a cut reference names other cells.
+template <std::size_t N>
+bool RangeTextIntoField(char (&field)[N], const std::string& text, const char* what) {
+    if (XL__copy_reference_into_field(field, text)) return true;
+    ERROR_lprintf("SHEETLNK: XL_set_graph_attributes: the %s reference of %u bytes does not fit its %u-byte field; "
+                  "given empty\n",
+                  what, static_cast<unsigned>(text.size()), static_cast<unsigned>(N));
+    return false;
+}
 
 // The series fill patterns the host knows, going to Excel.
 int PatternToExcel(int pattern) {
@@ -330,11 +381,12 @@ int XL_set_graph_attributes(XLContext* ctx, int graph_id, int series, XL_series_
         }
 
         if (mask & kValuesBit) PutValues(ctx, collection.get(), series, rec->values);
-        else XL__copy_into_field(rec->values, RangeText(SeriesAt(collection.get(), series).get(), 0));
+        else if (!RangeTextIntoField(rec->values, RangeText(SeriesAt(collection.get(), series).get(), 0), "values"))
+            result = 0;
         const Dispatch item = SeriesAt(collection.get(), series);
 
         if (mask & kXValues) PutXValues(ctx, item.get(), rec->x_values);
-        else XL__copy_into_field(rec->x_values, RangeText(item.get(), 1));
+        else if (!RangeTextIntoField(rec->x_values, RangeText(item.get(), 1), "x values")) result = 0;
 
         if (mask & kName) platform::Put(item.get(), xl::kName, platform::Bstr::FromAnsi(rec->name));
         else XL__copy_into_field(rec->name, XL__excel_text(platform::Get(item.get(), xl::kName)));
@@ -358,8 +410,12 @@ int XL_set_graph_attributes(XLContext* ctx, int graph_id, int series, XL_series_
         else rec->reserved_1 = 0;
         if (!(mask & kReserved2)) rec->reserved_2 = 0;
 
-        if (mask & kMarker) PutMarker(item.get(), rec->marker);
-        else rec->marker = MarkerOf(item.get());
+        // A marker on a chart without markers is a bit the chart does not support.
+        if (mask & kMarker) {
+            if (!PutMarker(chart_sheet.get(), item.get(), rec->marker)) result = 0;
+        } else {
+            rec->marker = MarkerOf(chart_sheet.get(), item.get());
+        }
         return result;
     } XL_END_ENTRY;
 }

@@ -91,6 +91,26 @@ bool IsDateOrTime(int code) {
     }
 }
 
+// A text that must show as it is, between double quotes: a currency symbol
+// may hold letters Excel reads as codes (d, m, y, h, s, e, b, g...). The
+// empty text needs none.
+std::wstring QuotedLiteral(const std::wstring& text) {
+    if (text.empty()) return text;
+    return L"\"" + text + L"\"";
+}
+
+// The first place of part in a format text outside its quoted literals: a
+// quoted currency symbol may hold the decimal separator ("Fr.").
+std::size_t FindOutsideQuotes(std::wstring_view format, std::wstring_view part) {
+    if (part.empty()) return std::wstring_view::npos;
+    bool quoted = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == L'"') quoted = !quoted;
+        else if (!quoted && format.substr(i, part.size()) == part) return i;
+    }
+    return std::wstring_view::npos;
+}
+
 struct DateTimeLetters {
     std::wstring d, m, y, h, n, s;
 };
@@ -142,7 +162,7 @@ void WriteNumberFormat(IDispatch* application, int code, int digits, wchar_t* bl
         case XL_number_format_currency:
         case XL_number_format_currency_20:
         case XL_number_format_currency_21:
-            text << intl.Text(xlCurrencyCode) << L"#" << thou << L"##0" << dec << L"00";
+            text << QuotedLiteral(intl.Text(xlCurrencyCode)) << L"#" << thou << L"##0" << dec << L"00";
             break;
         case XL_number_format_thousands: text << L"#" << thou << L"##0" << dec << zeros; break;
         case XL_number_format_integer: text << L"0"; break;
@@ -194,10 +214,13 @@ void XL__parse_number_format_for(IDispatch* application, platform::Bstr text, in
         return;
     }
     *code = XL_number_format_fixed;
-    if (format.find(intl.Text(xlCurrencyCode)) != std::wstring_view::npos) *code = XL_number_format_currency;
+    // The symbol counts quoted (as the builder puts it) or bare (as formats
+    // typed by the user may hold it); the quoted form contains the bare one.
+    const std::wstring currency = intl.Text(xlCurrencyCode);
+    if (!currency.empty() && format.find(currency) != std::wstring_view::npos) *code = XL_number_format_currency;
     if (format.find(L"E+") != std::wstring_view::npos) *code = XL_number_format_scientific;
 
-    const std::size_t separator = format.find(intl.Text(xlDecimalSeparator));
+    const std::size_t separator = FindOutsideQuotes(format, intl.Text(xlDecimalSeparator));
     if (separator == std::wstring_view::npos) return;
     // The separator is taken as one character long.
     const std::wstring_view after = format.substr(std::min(separator + 1, format.size()));

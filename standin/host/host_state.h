@@ -52,6 +52,7 @@ struct HOSTSTATE_API HostState {
     std::string log;                // everything written through ERROR_lprintf
     std::string syslog_text;        // everything written to TMZ::syslog
     std::set<void*> live_blocks;    // SM_alloc blocks not yet freed
+    std::map<void*, std::size_t> live_block_sizes;  // the size each of them was asked for
 
     // What the host answers.
     int next_port = 1;
@@ -117,11 +118,29 @@ struct HOSTSTATE_API HostState {
 
     // Forgets every record and answer (registrations included).
     void Reset();
+    // Reports every live SM_alloc block whose end guard has been written.
+    void CheckBlockGuards() const;
     // Number of recorded calls of a function.
     int CountOf(const std::string& function) const;
     // Names of the recorded calls, in order.
     std::vector<std::string> CallNames() const;
 };
+
+// The stand-in host's allocators (SM_alloc and the allocator pair a test
+// hands the DLL) put a guard of this many known bytes after every block, so
+// that a write past a block's end is seen when the block is freed or checked.
+inline constexpr std::size_t kBlockGuardBytes = 16;
+// A block of size bytes with its guard after it (malloc'd: std::free frees
+// it); NULL when there is no memory.
+HOSTSTATE_API void* AllocateGuarded(std::size_t size);
+// Whether the guard after a block of size bytes is as it was handed out.
+HOSTSTATE_API bool GuardIntact(const void* block, std::size_t size);
+// A fault found in the host's memory: handed to the installed handler (a test
+// program fails the running test with it) and kept until taken.
+HOSTSTATE_API void ReportMemoryFault(const std::string& fault);
+using MemoryFaultHandler = void (*)(const std::string& fault);
+HOSTSTATE_API void SetMemoryFaultHandler(MemoryFaultHandler handler);
+HOSTSTATE_API std::vector<std::string> TakeMemoryFaults();
 
 HOSTSTATE_API HostState& State();
 HOSTSTATE_API void Record(std::string function, std::vector<std::string> args = {});

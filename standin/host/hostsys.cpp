@@ -18,8 +18,11 @@ void* SM_alloc(unsigned int size) {
         --State().sm_alloc_failures;
         return nullptr;
     }
-    void* block = std::malloc(size ? size : 1);
-    if (block) State().live_blocks.insert(block);
+    void* block = hoststub::AllocateGuarded(size);
+    if (block) {
+        State().live_blocks.insert(block);
+        State().live_block_sizes[block] = size;
+    }
     return block;
 }
 
@@ -28,6 +31,14 @@ void SM_free(void* block) {
     if (!block) return;
     // A block the host never handed out is not freed (it would corrupt the heap).
     if (State().live_blocks.erase(block) == 0) return;
+    const auto sized = State().live_block_sizes.find(block);
+    if (sized != State().live_block_sizes.end()) {
+        if (!hoststub::GuardIntact(block, sized->second)) {
+            hoststub::ReportMemoryFault("an SM_alloc block of " + std::to_string(sized->second) +
+                                        " bytes was written past its end");
+        }
+        State().live_block_sizes.erase(sized);
+    }
     std::free(block);
 }
 

@@ -491,13 +491,58 @@ TEST_F(CellFormats, NumberFormatsAgreeWithAGermanExcelBothWays) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// The currency (code 4) and short date (code 11) formats of a German Excel:
+// the euro between quotes, the decimal comma and thousands point, and the
+// date in German letters, day first, with the German date separator.
+TEST_F(CellFormats, CurrencyAndShortDateFollowAGermanExcel) {
+    auto& excel = World().excel.Excel();
+    excel.UseEnglishUnitedStates();
+    excel.SetInternational(3, excel_standin::CellValue::Text(L","));
+    excel.SetInternational(4, excel_standin::CellValue::Text(L"."));
+    excel.SetInternational(17, excel_standin::CellValue::Text(L"."));
+    excel.SetInternational(19, excel_standin::CellValue::Text(L"J"));
+    excel.SetInternational(20, excel_standin::CellValue::Text(L"M"));
+    excel.SetInternational(21, excel_standin::CellValue::Text(L"T"));
+    excel.SetInternational(25, excel_standin::CellValue::Text(L"\u20ac"));
+    excel.SetInternational(26, excel_standin::CellValue::Text(L"Standard"));
+    excel.SetInternational(32, excel_standin::CellValue::Number(1));
+    const struct {
+        std::int32_t code;
+        const wchar_t* local;  // what goes to NumberFormatLocal
+    } cases[] = {{4, L"\"\u20ac\"#.##0,00"}, {11, L"TT.MM.JJ"}};
+    std::uint16_t row = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        Log().Clear();
+        XL_cell_format_t format = Untouched();
+        format.number_format = c.code;
+        format.digits = 5;
+        SetFormat(Area(row, row, 0, 0), &format, 0x100);
+        EXPECT_EQ(StepCalls().at(0), L"Range.NumberFormatLocal put(VT_BSTR \"" + std::wstring(c.local) + L"\")");
+        ++row;
+    }
+    // The currency format, as Excel keeps it and as it reads back.
+    EXPECT_EQ(ActiveSheet().At(1, 1).format.number_format, L"\"\u20ac\"#,##0.00");
+    XL_cell_format_t format = Untouched();
+    SetFormat(Area(1, 1, 0, 0), &format, 0);
+    EXPECT_EQ(format.number_format, 4);
+    EXPECT_EQ(format.digits, 2);
+    // A currency format the user typed with the euro bare reads back alike.
+    ActiveSheet().At(3, 1).format.number_format = L"#,##0.00 \u20ac";
+    format = Untouched();
+    SetFormat(Area(3, 3, 0, 0), &format, 0);
+    EXPECT_EQ(format.number_format, 4);
+    EXPECT_EQ(format.digits, 2);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // With English (United States) settings the local text is the English one:
 // the cells get, and the host reads, what the English property gave.
 TEST_F(CellFormats, EnglishSettingsGiveTheFormatsOfTheEnglishProperty) {
     World().excel.Excel().UseEnglishUnitedStates();
     const NumberFormatCase puts[] = {
         {2, 3, L"0.000"},         {2, 0, L"0."},          {1, 2, L"##0.00E+0"}, {5, 2, L"#,##0.00"},
-        {14, 1, L"0.0%"},         {4, 7, L"$#,##0.00"},   {20, 0, L"$#,##0.00"}, {8, 0, L"dd-mmm-yy"},
+        {14, 1, L"0.0%"},         {4, 7, L"\"$\"#,##0.00"}, {20, 0, L"\"$\"#,##0.00"}, {8, 0, L"dd-mmm-yy"},
         {9, 0, L"dd-mmm"},        {10, 0, L"mmm-yy"},     {11, 0, L"mm/dd/yy"}, {16, 0, L"yy-mm-dd"},
         {17, 0, L"dd.mm.yy"},     {22, 0, L"yyyy-mm-dd"}, {13, 0, L"hh:mm:ss"}, {18, 0, L"hh:mm"},
         {3, 0, L"General"},       {23, 0, L"General"},    {7, 0, L"0"},         {19, 0, L"0/0"},

@@ -144,6 +144,36 @@ TEST_F(CellFormulas, AtMarksOutsideStringLiteralsAreDropped) {
     ExpectLoggedOnly("800a03ec");
 }
 
+// A sheet name between apostrophes is a literal too: an "@" or a double
+// quote inside it is part of the name, and an apostrophe inside a string
+// literal opens no name.
+TEST_F(CellFormulas, AtMarksAndQuotesInsideQuotedSheetNamesBelongToTheName) {
+    Book().AddWorksheet(L"a@b");
+    Book().AddWorksheet(L"x\"y");
+    Book().AddWorksheet(L"O'B@");
+    struct Case {
+        const char* given;
+        const wchar_t* formula;  // what reaches Excel and the cell
+    };
+    const Case cases[] = {
+        {"='a@b'!A1", L"='a@b'!A1"},
+        {"='x\"y'!A1&\"@\"", L"='x\"y'!A1&\"@\""},
+        {"=@'O''B@'!A1+@B1", L"='O''B@'!A1+B1"},
+        {"=\"it's\"&@B1&'a@b'!A1", L"=\"it's\"&B1&'a@b'!A1"},
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        Log().Clear();
+        EXPECT_EQ(Set(row, 3, c.given), 1);
+        EXPECT_EQ(LastPutText(), L"\"" + std::wstring(c.formula) + L"\"");
+        EXPECT_EQ(ActiveSheet().At(row, 4).formula, c.formula);
+        ++row;
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
 // Only what Excel reads as a formula (a text beginning with "=") loses its
 // "@" marks: a constant keeps them, so what XL_ask_cell_formula gives for it
 // is written back unchanged.

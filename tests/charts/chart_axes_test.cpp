@@ -169,6 +169,39 @@ TEST_F(ChartAxes, TickMarksGridlinesAndFontArePut) {
     EXPECT_FALSE(Axis(0).has_major_gridlines);
 }
 
+// An axis without a title (as every axis of a new chart) takes the font on
+// its tick labels alone: Excel refuses the AxisTitle of such an axis.
+TEST_F(ChartAxes, TheFontOfAnAxisWithoutTitleGoesToItsTickLabels) {
+    for (const int axis : {0, 1}) {
+        SCOPED_TRACE(axis);
+        Axis(axis).has_title = false;
+        Axis(axis).title_font.name = L"Arial";
+        Axis(axis).tick_font.name = L"Arial";
+        Log().Clear();
+        XL_axis_t rec = Untouched(title_);
+        rec.font = 2;
+        EXPECT_EQ(SetAxisEntry(axis, &rec, 0x0002), 1);
+        EXPECT_EQ(Axis(axis).tick_font.name, L"Times New Roman");
+        EXPECT_EQ(Axis(axis).title_font.name, L"Arial");
+        EXPECT_FALSE(Axis(axis).has_title);
+        EXPECT_EQ(Log().Count(L"AxisTitle"), 0u);
+        EXPECT_EQ(rec.font, 2);
+        EXPECT_EQ(TakeSmText(rec.title), "");
+    }
+    // A title made in the same call takes the font too.
+    XL_axis_t rec = Untouched(title_);
+    rec.font = 8;
+    EXPECT_EQ(SetAxisEntry(0, &rec, 0x0003), 1);
+    EXPECT_TRUE(Axis(0).has_title);
+    EXPECT_EQ(Axis(0).title, L"Load");
+    EXPECT_EQ(Axis(0).title_font.name, L"Symbol");
+    EXPECT_EQ(Axis(0).tick_font.name, L"Symbol");
+    ExpectNoSmBlockLeft();
+    ExpectHostHeapBalanced();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
 TEST_F(ChartAxes, TheFontReadsBackFromTheTitle) {
     const struct {
         bool has_title;

@@ -391,6 +391,56 @@ TEST_F(ChartSeries, AttributesReadBackTheSeriesAndTheLegend) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A reference cut to fit its field would name other cells: one that does not
+// fit is given empty, logged, and the entry returns 0; one that just fits is
+// given whole.
+TEST_F(ChartSeries, RangeTextsThatDoNotFitTheirFieldAreGivenEmpty) {
+    std::wstring long_values = L"(";
+    std::string host_values;
+    for (int area = 0; area < 20; ++area) {
+        const std::wstring cells = L"$C$" + std::to_wstring(100 * area + 2) + L":$C$" + std::to_wstring(100 * area + 50);
+        long_values += (area ? L"," : L"") + (L"Sheet1!" + cells);
+        host_values += (area ? "," : "") + platform::WideToAnsi(cells);
+    }
+    long_values += L")";
+    ASSERT_GT(host_values.size(), 255u);
+    const struct {
+        const wchar_t* x_values;
+        std::wstring values;
+        const char* host_x;
+        std::string host_values;
+        int result;
+        std::string log;
+    } cases[] = {
+        // 32 characters: cut to 31 they would name $B$3000:$B$4000.
+        {L"(Sheet1!$B$1000:$B$2000,Sheet1!$B$3000:$B$40000)", L"Sheet1!$C$2:$C$10", "", "$C$2:$C$10", 0,
+         "SHEETLNK: XL_set_graph_attributes: the x values reference of 32 bytes does not fit its 32-byte field; "
+         "given empty\n"},
+        {L"(Sheet1!$B$1000:$B$2000,Sheet1!$B$3000:$B$4000)", L"Sheet1!$C$2:$C$10", "$B$1000:$B$2000,$B$3000:$B$4000",
+         "$C$2:$C$10", 1, ""},
+        {L"Sheet1!$B$2:$B$10", long_values, "$B$2:$B$10", "", 0,
+         "SHEETLNK: XL_set_graph_attributes: the values reference of " + std::to_string(host_values.size()) +
+             " bytes does not fit its 256-byte field; given empty\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host_x);
+        chart_->series.clear();
+        AddSeries(*chart_, c.values, c.x_values);
+        const std::size_t log_before = hoststub::State().log.size();
+        XL_series_attributes_t rec = AttributesRecord();
+        std::memset(rec.x_values, 'x', sizeof rec.x_values);
+        std::memset(rec.values, 'x', sizeof rec.values);
+        EXPECT_EQ(Attributes(1, &rec, 0x40), c.result);
+        EXPECT_STREQ(rec.x_values, c.host_x);
+        EXPECT_EQ(std::string(rec.values), c.host_values);
+        // The other rows still ran.
+        EXPECT_EQ(rec.present, 1);
+        EXPECT_EQ(rec.chart_type, 0);
+        EXPECT_EQ(hoststub::State().log.substr(log_before), c.log);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(ChartSeries, TextsReadIntoTheRecordAreCutToFit) {
     AddDefaultSeries().name = std::wstring(600, L'n');
     chart_->legend_font.name = std::wstring(150, L'f');
@@ -553,6 +603,31 @@ TEST_F(ChartSeries, TypeLegendAndTitleReadBack) {
     ExpectHostHeapBalanced();
 }
 
+// Any legend value other than 0 turns the legend on.
+TEST_F(ChartSeries, EveryLegendValueButZeroShowsTheLegend) {
+    const struct {
+        int legend;
+        bool shown;
+    } cases[] = {{2, true}, {-1, true}, {0x10000, true}, {0, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        chart_->has_legend = !c.shown;
+        Log().Clear();
+        XL_graph_type_t rec{0, 0, 0, c.legend, nullptr, 0};
+        EXPECT_EQ(TypeTitle(&rec, 0x08), 1);
+        EXPECT_EQ(chart_->has_legend, c.shown);
+        EXPECT_EQ(Log().Of(L"HasLegend").at(0).ToString(),
+                  std::wstring(L"Chart.HasLegend put(VT_BOOL ") + (c.shown ? L"true" : L"false") + L")");
+        // Read back, the flag is 1 or 0.
+        rec = {0, 0, 0, -7, nullptr, 0};
+        EXPECT_EQ(TypeTitle(&rec, 0), 1);
+        EXPECT_EQ(rec.legend, c.shown ? 1 : 0);
+        TakeSmText(rec.title);
+    }
+    ExpectNoSmBlockLeft();
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(ChartSeries, TheTitleFontIsPutAfterTheTitleText) {
     for (const bool had_title : {true, false}) {
         SCOPED_TRACE(had_title);
@@ -640,22 +715,79 @@ TEST_F(ChartSeries, KindsFourToSevenOnAnXYLineChartKeepTheFirstSeriesMarkers) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(ChartSeries, ReadingTheMarkerOfABarOrPieChartIsRefusedByExcel) {
-    AddDefaultSeries();
-    for (const long type : {58L, 5L}) {
+// Bars, columns and pies draw no markers and Excel refuses their series'
+// MarkerStyle: both entries read such a series whole, its marker as none, and
+// put no marker on it.
+TEST_F(ChartSeries, BarAndPieSeriesReadAndPutWithoutMarkers) {
+    AddDefaultSeries().marker_style = 8;
+    for (const long type : {58L, 5L, 51L}) {
         SCOPED_TRACE(type);
         chart_->chart_type = type;
+        Log().Clear();
         XL_series_t rec = SeriesRecord(x_, y_, name_);
-        // The marker is read last: the fields before it are read back.
-        EXPECT_EQ(Series(1, &rec, 0x40), 0);
-        EXPECT_EQ(rec.marker, -7);
+        EXPECT_EQ(Series(1, &rec, 0x40), 1);
+        EXPECT_EQ(rec.marker, 0);
         EXPECT_EQ(TakeSmText(rec.values), "$C$2:$C$10");
         EXPECT_EQ(TakeSmText(rec.x_values), "$B$2:$B$10");
-        // Put with its bit set, the chart has no marker either.
         rec = SeriesRecord(x_, y_, name_);
-        EXPECT_EQ(Series(1, &rec, 0xff), 0);
+        rec.marker = 2;
+        EXPECT_EQ(Series(1, &rec, 0x7d), 1);
+        EXPECT_EQ(TakeSmText(rec.values), "$C$2:$C$10");
+        EXPECT_EQ(chart_->series[0].name, L"Deflection");
+
+        XL_series_attributes_t attributes = AttributesRecord();
+        EXPECT_EQ(Attributes(1, &attributes, 0x41), 1);
+        EXPECT_EQ(attributes.marker, 0);
+        EXPECT_EQ(attributes.chart_type, 1);  // the rows before the marker were read back
+        EXPECT_STREQ(attributes.values, "$C$2:$C$10");
+        // A marker put on a chart without markers is a bit the chart does not support.
+        attributes = AttributesRecord();
+        attributes.marker = 2;
+        EXPECT_EQ(Attributes(1, &attributes, 0x41 | 0x8000), 0);
+        EXPECT_EQ(Log().Count(L"MarkerStyle"), 0u);
     }
-    EXPECT_TRUE(Boxes().empty());  // Excel's own code: logged only
-    EXPECT_NE(HostLog().find(std::string("caught com error 800a03ec at ") + kGraphTag + ":"), std::string::npos);
+    EXPECT_EQ(chart_->series.size(), 1u);
+    EXPECT_EQ(chart_->series[0].marker_style, 8);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+    ExpectNoSmBlockLeft();
+}
+
+// On a chart type with markers a marker Excel refuses to give reads as none.
+TEST_F(ChartSeries, ARefusedMarkerReadsAsNoMarker) {
+    AddDefaultSeries().marker_style = 8;
+    for (const long type : {-4169L, 65L}) {
+        SCOPED_TRACE(type);
+        chart_->chart_type = type;
+        Log().FailCall(L"MarkerStyle", 1, 0x800A03EC, L"Unable to get the MarkerStyle property of the Series class");
+        XL_series_t rec = SeriesRecord(x_, y_, name_);
+        EXPECT_EQ(Series(1, &rec, 0x41), 1);
+        EXPECT_EQ(rec.marker, 0);
+        TakeSmText(rec.values);
+        Log().FailCall(L"MarkerStyle", 1, 0x800A03EC, L"Unable to get the MarkerStyle property of the Series class");
+        XL_series_attributes_t attributes = AttributesRecord();
+        EXPECT_EQ(Attributes(1, &attributes, 0x41), 1);
+        EXPECT_EQ(attributes.marker, 0);
+        // Given, it is read; put, it is put.
+        rec = SeriesRecord(x_, y_, name_);
+        EXPECT_EQ(Series(1, &rec, 0x41), 1);
+        EXPECT_EQ(rec.marker, 2);
+        TakeSmText(rec.values);
+        rec = SeriesRecord(x_, y_, name_);
+        rec.marker = 3;
+        EXPECT_EQ(Series(1, &rec, 0x49), 1);
+        EXPECT_EQ(chart_->series[0].marker_style, 3);
+        TakeSmText(rec.values);
+        chart_->series[0].marker_style = 8;
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+    // Any other failure of the read is the entry's, and reported.
+    Log().FailCall(L"MarkerStyle", 1, RPC_E_DISCONNECTED, L"", L"", false);
+    XL_series_t rec = SeriesRecord(x_, y_, name_);
+    EXPECT_EQ(Series(1, &rec, 0x41), 0);
+    EXPECT_EQ(rec.marker, -7);
+    TakeSmText(rec.values);
+    ExpectOneReport(L"COM error code 80010108", "80010108");
     ExpectNoSmBlockLeft();
 }

@@ -97,6 +97,28 @@ TEST_F(AddressQueries, LettersAndIndexAreInverseOverTheWholeSheet) {
     }
 }
 
+// On the grid of Excel 12.0 and later columns go on past IV to XFD.
+TEST_F(AddressQueries, ColumnLettersGoOnPast256ColumnsOnTheLargeGrid) {
+    const sheet_tests::UsingGrid large(sheet_tests::kGrids[1]);
+    const struct {
+        int column;
+        const char* letters;
+    } cases[] = {{256, "IW"}, {701, "ZZ"}, {702, "AAA"}, {730, "ABC"}, {16383, "XFD"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Letters(c.column), c.letters) << c.column;
+        EXPECT_EQ(Index(c.letters), c.column) << c.letters;
+    }
+    for (int column = 256; column < 16384; column += 97) {
+        const std::string letters = Letters(column);
+        ASSERT_EQ(Index(letters.c_str()), column) << letters;
+    }
+    EXPECT_EQ(Address({1, 2, 256, 702, 0x1E}), "IW1:AAA2");
+    EXPECT_EQ(Address({1, 0x7FFF, 16383, 16383, 0x1E}), "XFD:XFD");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Entry<AskColumnLetters>(1, 13)(ctx_, 16384), nullptr);
+    EXPECT_EQ(LoggedExcelFailures(HostLog()), 1);
+}
+
 TEST_F(AddressQueries, AreasBecomeAddressTexts) {
     const struct {
         SPRD_area_t area;
@@ -108,6 +130,10 @@ TEST_F(AddressQueries, AreasBecomeAddressTexts) {
         {{1000, 2000, 26, 27, 0x1E}, "AA1000:AB2000"},
         {{65535, 65535, 255, 255, 0x1E}, "IV65535:IV65535"},
         {{2, 0x7FFF, 0, 0, 0x1E}, "A2:A32767"},
+        // Only rows 1 to 0x7FFF stand for whole columns; a longer block keeps its rows.
+        {{1, 0x8000, 0, 0, 0x1E}, "A1:A32768"},
+        {{1, 40000, 1, 2, 0x1E}, "B1:C40000"},
+        {{1, 65535, 0, 0, 0x1E}, "A1:A65535"},
     };
     for (const auto& c : cases) EXPECT_EQ(Address(c.area), c.address);
     EXPECT_TRUE(Boxes().empty());

@@ -212,6 +212,70 @@ TEST_F(Ranges, ClearingAnAreaClearsItOnItsSheet) {
     EXPECT_EQ(Book().active_sheet, Book().sheets[0]);
 }
 
+// A 3-D area names its sheet by sheet1: a sheet2 that differs takes no part.
+TEST_F(Ranges, AThreeDimensionalAreaIsClearedOnItsFirstSheetAlone) {
+    for (const auto& [sheet1, sheet2] : {std::pair{2, 3}, std::pair{3, 1}}) {
+        SCOPED_TRACE(std::to_string(sheet1) + " " + std::to_string(sheet2));
+        for (int sheet = 1; sheet <= 3; ++sheet) Sheet(sheet).Set(4, 2, CellValue::Number(sheet));
+        const SPRD_area3d_t area{4, 4, 1, 1, static_cast<std::uint16_t>(sheet1), static_cast<std::uint16_t>(sheet2), 0x1E};
+        Log().Clear();
+        EXPECT_EQ(Entry<ClearRange3d>(6, 6)(ctx_, area), 1);
+        EXPECT_EQ(Calls(), Joined({Area3dRangeCalls(area), {L"Range.Clear call()"}}));
+        for (int sheet = 1; sheet <= 3; ++sheet) {
+            EXPECT_EQ(Sheet(sheet).ValueAt(4, 2), sheet == sheet1 ? CellValue{} : CellValue::Number(sheet)) << sheet;
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Rows 1 to 0x7FFF stand for whole columns; an area from row 1 to any other
+// row, also one between 0x7FFF and the last, is cleared at its rows only.
+TEST_F(Ranges, AnAreaFromRowOneToARowPast32767KeepsItsRows) {
+    for (const std::uint16_t last : {std::uint16_t{0x8000}, std::uint16_t{40000}, std::uint16_t{65535}}) {
+        SCOPED_TRACE(last);
+        ActiveSheet().Set(1, 1, CellValue::Number(1));
+        ActiveSheet().Set(last, 1, CellValue::Number(2));
+        ActiveSheet().Set(last + 1, 1, CellValue::Number(3));
+        Log().Clear();
+        EXPECT_EQ(Entry<ClearRange>(6, 5)(ctx_, Area(1, last, 0, 0)), 1);
+        EXPECT_EQ(Calls(), Joined({AreaRangeCalls(Area(1, last, 0, 0)), {L"Range.Clear call()"}}));
+        EXPECT_EQ(ActiveSheet().ValueAt(1, 1), CellValue{});
+        EXPECT_EQ(ActiveSheet().ValueAt(last, 1), CellValue{});
+        EXPECT_EQ(ActiveSheet().ValueAt(last + 1, 1), CellValue::Number(3));
+        // The same rows of a 3-D area.
+        Sheet(2).Set(last, 1, CellValue::Number(2));
+        Sheet(2).Set(last + 1, 1, CellValue::Number(3));
+        EXPECT_EQ(Entry<ClearRange3d>(6, 6)(ctx_, Area3d(1, last, 0, 0, 2)), 1);
+        EXPECT_EQ(Sheet(2).ValueAt(last, 1), CellValue{});
+        EXPECT_EQ(Sheet(2).ValueAt(last + 1, 1), CellValue::Number(3));
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// The date codes take the letters of Application.International, as the
+// local text of NumberFormatLocal needs them.
+TEST_F(Ranges, TheDateCharactersTakeTheLocalDateLetters) {
+    auto& excel = World().excel.Excel();
+    excel.SetInternational(17, CellValue::Text(L"."));
+    excel.SetInternational(19, CellValue::Text(L"J"));
+    excel.SetInternational(20, CellValue::Text(L"M"));
+    excel.SetInternational(21, CellValue::Text(L"T"));
+    excel.SetInternational(32, CellValue::Number(1));
+    const struct {
+        int character;
+        const wchar_t* format;
+    } cases[] = {{'a', L"TT-MMM-JJ"}, {'b', L"TT-MMM"}, {'c', L"MMM-JJ"}, {'d', L"TT.MM.JJ"}, {'t', L"hh:mm:ss"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.character));
+        Log().Clear();
+        Entry<SetNumberFormat>(6, 8)(ctx_, c.character, 2, Area(2, 2, 1, 1));
+        const auto puts = Log().Of(L"NumberFormatLocal");
+        ASSERT_EQ(puts.size(), 1u);
+        EXPECT_EQ(puts[0].ToString(), std::wstring(L"Range.NumberFormatLocal put(VT_BSTR \"") + c.format + L"\")");
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(Ranges, TheFontStyleWritesItalicThenBoldOnEveryCall) {
     const struct {
         int style;
@@ -236,7 +300,7 @@ TEST_F(Ranges, TheNumberFormatCharacterPicksTheLocalFormat) {
         int character;
         int digits;
         const wchar_t* format;
-    } cases[] = {{'$', 0, L"$#,##0.00"}, {'$', 7, L"$#,##0.00"}, {'f', 2, L"0.00"}, {'%', 1, L"0.0%"},
+    } cases[] = {{'$', 0, L"\"$\"#,##0.00"}, {'$', 7, L"\"$\"#,##0.00"}, {'f', 2, L"0.00"}, {'%', 1, L"0.0%"},
                  {'e', 2, L"##0.00E+0"}, {',', 1, L"#,##0.0"},   {'F', 2, L"General"}, {'z', 2, L"General"},
                  {'t', 0, L"hh:mm:ss"},  {0x100 + 'f', 2, L"General"}};
     for (const auto& c : cases) {

@@ -56,15 +56,46 @@ void* HostHeap::Alloc(std::size_t size) {
         return nullptr;
     }
     ++allocations;
-    void* block = std::malloc(size);
-    if (block) Live().insert(block);
+    void* block = hoststub::AllocateGuarded(size);
+    if (block) {
+        Live().insert(block);
+        Sizes()[block] = size;
+    }
     return block;
 }
+
+namespace {
+
+std::string OverrunText(std::size_t size) {
+    return "a block of " + std::to_string(size) + " bytes from the host's allocator was written past its end";
+}
+
+}  // namespace
 
 void HostHeap::Free(void* block) {
     ++frees;
     Live().erase(block);
+    const auto sized = Sizes().find(block);
+    if (sized != Sizes().end()) {
+        if (!hoststub::GuardIntact(block, sized->second)) hoststub::ReportMemoryFault(OverrunText(sized->second));
+        Sizes().erase(sized);
+    }
     std::free(block);
+}
+
+void HostHeap::CheckBlockGuards() {
+    for (const auto& [block, size] : Sizes()) {
+        if (!hoststub::GuardIntact(block, size)) hoststub::ReportMemoryFault(OverrunText(size));
+    }
+}
+
+void FailOnMemoryFaults() {
+    hoststub::SetMemoryFaultHandler([](const std::string& fault) { ADD_FAILURE() << fault; });
+}
+
+void CheckHostBlockGuards() {
+    HostHeap::CheckBlockGuards();
+    hoststub::State().CheckBlockGuards();
 }
 
 }  // namespace testing_host

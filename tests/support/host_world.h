@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 
@@ -40,7 +41,9 @@ private:
     HMODULE module_ = nullptr;
 };
 
-// A host allocator pair that counts what it hands out.
+// A host allocator pair that counts what it hands out. Every block has a
+// guard after its end (hoststub::kBlockGuardBytes): freeing a block written
+// past its end, or CheckBlockGuards on a live one, fails the running test.
 struct HostHeap {
     static void* Alloc(std::size_t size);
     static void Free(void* block);
@@ -53,6 +56,19 @@ struct HostHeap {
         static std::set<void*> live;
         return live;
     }
+    // The size asked for each of them.
+    static std::map<void*, std::size_t>& Sizes() {
+        static std::map<void*, std::size_t> sizes;
+        return sizes;
+    }
+    // Reports every live block whose guard has been written.
+    static void CheckBlockGuards();
 };
+
+// Fails the running test on every fault the stand-in host finds in its
+// memory; installed by the test programs' main.
+void FailOnMemoryFaults();
+// Checks the guards of every live block of both host allocators.
+void CheckHostBlockGuards();
 
 }  // namespace testing_host

@@ -22,6 +22,8 @@ void OpenSession::SetUp() {
 void OpenSession::TearDown() {
     book_.reset();
     if (port_ > 0) world_.Close(port_);
+    // The blocks the test left live, checked while it still runs.
+    CheckHostBlockGuards();
 }
 
 std::vector<MessageBoxSeen> OpenSession::Boxes() const {

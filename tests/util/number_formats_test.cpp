@@ -199,12 +199,12 @@ void ExpectBuilds(International& excel, const std::vector<BuildCase>& cases,
 // Every code: the texts of English (United States).
 const std::vector<BuildCase> kEnglishTexts = {
     {1, 2, L"##0.00E+0"},  {1, 0, L"##0.E+0"},    {2, 3, L"0.000"},       {2, 0, L"0."},
-    {3, 2, L"General"},    {4, 0, L"$#,##0.00"},  {4, 5, L"$#,##0.00"},   {5, 2, L"#,##0.00"},
+    {3, 2, L"General"},    {4, 0, L"\"$\"#,##0.00"}, {4, 5, L"\"$\"#,##0.00"}, {5, 2, L"#,##0.00"},
     {5, 0, L"#,##0."},     {6, 2, L"General"},    {7, 4, L"0"},           {8, 2, L"dd-mmm-yy"},
     {9, 2, L"dd-mmm"},     {10, 2, L"mmm-yy"},    {11, 2, L"mm/dd/yy"},   {12, 2, L"General"},
     {13, 2, L"hh:mm:ss"},  {14, 1, L"0.0%"},      {14, 0, L"0.%"},        {15, 2, L"General"},
     {16, 2, L"yy-mm-dd"},  {17, 2, L"dd.mm.yy"},  {18, 2, L"hh:mm"},      {19, 2, L"0/0"},
-    {20, 1, L"$#,##0.00"}, {21, 9, L"$#,##0.00"}, {22, 2, L"yyyy-mm-dd"},
+    {20, 1, L"\"$\"#,##0.00"}, {21, 9, L"\"$\"#,##0.00"}, {22, 2, L"yyyy-mm-dd"},
     // Outside the table: General.
     {0, 2, L"General"},    {23, 2, L"General"},   {24, 2, L"General"},    {25, 2, L"General"},
     {-1, 2, L"General"},   {INT_MAX, 2, L"General"}, {INT_MIN, 2, L"General"},
@@ -214,17 +214,17 @@ const std::vector<BuildCase> kEnglishTexts = {
 // before month, and Standard for General.
 const std::vector<BuildCase> kGermanTexts = {
     {1, 2, L"##0,00E+0"},        {2, 3, L"0,000"},        {2, 0, L"0,"},         {3, 2, L"Standard"},
-    {4, 0, L"\u20ac#.##0,00"},   {5, 2, L"#.##0,00"},     {6, 2, L"Standard"},   {7, 2, L"0"},
+    {4, 0, L"\"\u20ac\"#.##0,00"}, {5, 2, L"#.##0,00"},     {6, 2, L"Standard"},   {7, 2, L"0"},
     {8, 2, L"TT-MMM-JJ"},        {9, 2, L"TT-MMM"},       {10, 2, L"MMM-JJ"},    {11, 2, L"TT.MM.JJ"},
     {12, 2, L"Standard"},        {13, 2, L"hh:mm:ss"},    {14, 1, L"0,0%"},      {15, 2, L"Standard"},
     {16, 2, L"JJ-MM-TT"},        {17, 2, L"TT.MM.JJ"},    {18, 2, L"hh:mm"},     {19, 2, L"0/0"},
-    {20, 2, L"\u20ac#.##0,00"},  {21, 2, L"\u20ac#.##0,00"}, {22, 2, L"JJJJ-MM-TT"},
+    {20, 2, L"\"\u20ac\"#.##0,00"}, {21, 2, L"\"\u20ac\"#.##0,00"}, {22, 2, L"JJJJ-MM-TT"},
     {0, 2, L"Standard"},         {23, 2, L"Standard"},    {24, 2, L"Standard"},  {-5, 2, L"Standard"},
 };
 
 // Japanese: year first, the yen, and a General name that is not ASCII.
 const std::vector<BuildCase> kJapaneseTexts = {
-    {3, 2, L"G/\u6a19\u6e96"}, {4, 2, L"\u00a5#,##0.00"}, {11, 2, L"yy/mm/dd"}, {8, 2, L"dd-mmm-yy"},
+    {3, 2, L"G/\u6a19\u6e96"}, {4, 2, L"\"\u00a5\"#,##0.00"}, {11, 2, L"yy/mm/dd"}, {8, 2, L"dd-mmm-yy"},
     {2, 2, L"0.00"},
 };
 
@@ -243,6 +243,33 @@ TEST_F(NumberFormats, EveryCodeInGerman) {
 TEST_F(NumberFormats, JapaneseYearFirstAndItsOwnNames) {
     International excel(Japanese());
     ExpectBuilds(excel, kJapaneseTexts, Build);
+}
+
+// A currency symbol goes between double quotes: letters of it that are
+// format codes (d, m, y, h, s, e, b, g...) would otherwise be read as codes.
+// Read back, the symbol counts quoted or bare.
+TEST_F(NumberFormats, TheCurrencySymbolIsQuotedAndRecognisedEitherWay) {
+    const struct {
+        const wchar_t* symbol;
+        const wchar_t* built;
+        const wchar_t* bare;
+    } cases[] = {
+        {L"Sh", L"\"Sh\"#,##0.00", L"Sh#,##0.00"},
+        {L"Dh", L"\"Dh\"#,##0.00", L"Dh#,##0.00"},
+        {L"Bs.", L"\"Bs.\"#,##0.00", L"#,##0.00 Bs."},
+        {L"\u20ac", L"\"\u20ac\"#,##0.00", L"\u20ac#,##0.00"},
+    };
+    International excel(EnglishUnitedStates());
+    for (const auto& c : cases) {
+        excel.Set(CUR, c.symbol);
+        EXPECT_EQ(Build(excel, 4, 2), c.built) << c.symbol;
+        EXPECT_EQ(Parse(excel, c.built), (Parsed{4, 2})) << c.built;
+        EXPECT_EQ(Parse(excel, c.bare), (Parsed{4, 2})) << c.bare;
+    }
+    // Without a symbol nothing is quoted, and no format counts as currency.
+    excel.Set(CUR, L"");
+    EXPECT_EQ(Build(excel, 4, 2), L"#,##0.00");
+    EXPECT_EQ(Parse(excel, L"#,##0.00"), (Parsed{2, 2}));
 }
 
 TEST_F(NumberFormats, ShortDateFollowsTheDateOrderAndSeparator) {
@@ -288,7 +315,7 @@ TEST_F(NumberFormats, DigitsAppendUpToFifteenZerosAndANegativeCountAppendsAll) {
         EXPECT_EQ(Build(excel, 1, c.digits), L"##0." + z + L"E+0") << c.digits;
         EXPECT_EQ(Build(excel, 5, c.digits), L"#,##0." + z) << c.digits;
         EXPECT_EQ(Build(excel, 14, c.digits), L"0." + z + L"%") << c.digits;
-        EXPECT_EQ(Build(excel, 4, c.digits), L"$#,##0.00") << c.digits;
+        EXPECT_EQ(Build(excel, 4, c.digits), L"\"$\"#,##0.00") << c.digits;
     }
 }
 
@@ -334,6 +361,7 @@ TEST_F(NumberFormats, ParseClassifiesByTheEnglishSettings) {
         {L"@", {24, 0}, {GENERAL}},
         {L"0.000", {2, 3}, {GENERAL, CUR, DEC}},
         {L"$#,##0.00", {4, 2}, {GENERAL, CUR, DEC}},
+        {L"\"$\"#,##0.00", {4, 2}, {GENERAL, CUR, DEC}},
         {L"##0.00E+0", {1, 2}, {GENERAL, CUR, DEC}},
         {L"0.0%", {2, 1}, {GENERAL, CUR, DEC}},
         {L"#,##0.00", {2, 2}, {GENERAL, CUR, DEC}},
@@ -366,6 +394,8 @@ TEST_F(NumberFormats, ParseUsesTheLocalSymbolsNotTheTextsOwn) {
         {L"0,000", {2, 3}},
         {L"0.000", {2, 0}},              // the English point is no separator here
         {L"\u20ac#.##0,00", {4, 2}},
+        {L"\"\u20ac\"#.##0,00", {4, 2}},
+        {L"#.##0,00 \"\u20ac\"", {4, 2}},
         {L"$#,##0.00", {2, 0}},          // the dollar is no currency here; the comma is the separator
         {L"##0,00E+0", {1, 2}},
         {L"\u20ac0,0E+0", {1, 1}},
@@ -413,7 +443,7 @@ TEST_F(NumberFormats, SettingsTooLongForTheBlockAreCutToFit) {
         int digits;
         std::wstring full;  // the text the code composes when nothing limits it
     } cases[] = {
-        {CUR, xs(120), 4, 2, xs(120) + L"#,##0.00"},
+        {CUR, xs(120), 4, 2, L"\"" + xs(120) + L"\"#,##0.00"},
         {GENERAL, xs(120), 3, 2, xs(120)},
         {DEC, xs(30), 1, 15, L"##0" + xs(30) + L"000000000000000E+0"},
         {THOU, xs(40), 5, 15, L"#" + xs(40) + L"##0.000000000000000"},
