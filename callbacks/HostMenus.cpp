@@ -42,6 +42,8 @@ int XL_add_menu(XLContext* ctx, const char* label) {
 #ifndef SHEETLNK_LEGACY
         office::Put(popup.get(), L"Tag", HostPopupTag(label));
 #endif
+        // Which session added it: only that session's quit removes it.
+        office::Put(popup.get(), L"Parameter", XL__menu_owner_mark(ctx->menuOwner));
         return static_cast<int>(office::Get(popup.get(), L"Index").as_long());
     } XL_END_ENTRY;
 }
@@ -52,7 +54,7 @@ void XL_delete_menu(XLContext* ctx, int menu_index) {
         const Dispatch popup = XL__menu_bar_control(ctx, menu_index);
         // Its items' callback slots go back to the pool with it.
         if (!ctx->menuPool) platform::ThrowComError(E_POINTER);
-        XL__free_menu_item_slots(popup.get(), *ctx->menuPool);
+        XL__free_menu_item_slots(popup.get(), *ctx->menuPool, ctx->menuOwner);
         office::DeleteControl(popup.get());
     } XL_END_ENTRY;
 }

@@ -112,9 +112,11 @@ Bstr XL__menu_item_tag(std::int32_t tag) {
 }
 
 bool XL__attach_menu_callback(XLContext* ctx, IDispatch* control, XL_menu_callback_t callback, std::int32_t data,
-                              std::int32_t tag) {
+                              std::int32_t tag, long builtin_item) {
     if (!ctx->menuPool) platform::ThrowComError(E_POINTER);
-    const XLMenuCallback* slot = ctx->menuPool->Allocate(callback, data, tag);
+    const XLMenuCallback* slot =
+        builtin_item ? ctx->menuPool->AllocateForBuiltinItem(builtin_item, callback, data, tag, ctx->menuOwner)
+                     : ctx->menuPool->Allocate(callback, data, tag, ctx->menuOwner);
     if (!slot) {
         // An OnAction naming another slot's macro would fire the wrong host callback.
         ERROR_lprintf("SHEETLNK: menu callback pool full, menu item %d gets no action\n", static_cast<int>(tag));
@@ -122,4 +124,26 @@ bool XL__attach_menu_callback(XLContext* ctx, IDispatch* control, XL_menu_callba
     }
     office::Put(control, L"OnAction", slot->GetMacroName());
     return true;
+}
+
+namespace {
+
+constexpr std::wstring_view kOwnerMarkPrefix = L"SHEETLNK session ";
+
+}  // namespace
+
+Bstr XL__menu_owner_mark(XLMenuOwner owner) {
+    return Bstr(std::wstring_view(std::wstring(kOwnerMarkPrefix) + std::to_wstring(owner)));
+}
+
+XLMenuOwner XL__menu_owner_of_mark(std::wstring_view mark) noexcept {
+    if (mark.substr(0, kOwnerMarkPrefix.size()) != kOwnerMarkPrefix) return kNoMenuOwner;
+    const std::wstring_view digits = mark.substr(kOwnerMarkPrefix.size());
+    if (digits.empty() || digits.size() > 10) return kNoMenuOwner;
+    std::uint64_t owner = 0;
+    for (const wchar_t c : digits) {
+        if (c < L'0' || c > L'9') return kNoMenuOwner;
+        owner = owner * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    return owner > 0xFFFFFFFFu ? kNoMenuOwner : static_cast<XLMenuOwner>(owner);
 }

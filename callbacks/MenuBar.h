@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "MenuOwners.h"
 #include "shared/ExcelObjects.h"
 #include "session/XLContext.h"
 #include "hostapi/host_types.h"
@@ -71,29 +72,45 @@ void XL__apply_menu_state(IDispatch* control, int state);
 // The host tag of a menu item as decimal text.
 platform::Bstr XL__menu_item_tag(std::int32_t tag);
 
-// Takes a callback slot for a host menu item and names its macro as the
-// control's OnAction. With every slot busy the control keeps no OnAction, the
+// Takes a callback slot of the session for a host menu item and names its
+// macro as the control's OnAction; builtin_item is the Office control id of
+// a built-in item (whose earlier slot goes back to the pool), 0 for an item
+// the host added. With every slot busy the control keeps no OnAction, the
 // host's log says so, and false comes back.
 bool XL__attach_menu_callback(XLContext* ctx, IDispatch* control, XL_menu_callback_t callback, std::int32_t data,
-                              std::int32_t tag);
+                              std::int32_t tag, long builtin_item = 0);
+
+// The mark a popup the host added carries in its Parameter: the number of
+// the session that added it. The owner a mark names; kNoMenuOwner for a text
+// that is no mark.
+platform::Bstr XL__menu_owner_mark(XLMenuOwner owner);
+XLMenuOwner XL__menu_owner_of_mark(std::wstring_view mark) noexcept;
 
 // Gives the callback slots of a popup's items back to the pool (a control
-// that is no popup has none), before the popup is deleted.
+// that is no popup has none), before the popup is deleted: those of owner
+// and those no live session owns.
 class XLMenuCallbackPool;
-void XL__free_menu_item_slots(IDispatch* control, XLMenuCallbackPool& pool);
+void XL__free_menu_item_slots(IDispatch* control, XLMenuCallbackPool& pool, XLMenuOwner owner);
 // A built-in popup that gets a host item is tagged "TMZ", so that quitting the
 // session finds the item there.
 void XL__mark_popup_of_host_item(IDispatch* popup);
-// Takes the host's menus off the application's "Worksheet Menu Bar": popups
-// the host added are deleted, built-in ones it tagged reset, and the host's
-// items in them removed (the legacy build resets the whole bar). A control
-// that fails is left and the rest are still cleaned; the failures make one
-// line in the host's log. A bar that cannot be reached is raised.
-void XL__remove_host_menus(IDispatch* application, XLMenuCallbackPool* pool);
+// Takes a session's menus off the application's "Worksheet Menu Bar": the
+// popups it added are deleted, the shared popups it looked up (built-in ones
+// reset, the host's own deleted) once no other live session uses them, and
+// its items removed. What another live session made stays. The legacy build
+// resets the whole bar when no other session lives, and goes on control by
+// control when that is refused. A control that fails is left and the rest
+// are still cleaned; the failures make one line in the host's log. A bar
+// that cannot be reached is raised.
+void XL__remove_host_menus(IDispatch* application, XLMenuCallbackPool* pool, XLMenuOwner owner);
 
 // Whether tag is the tag of one of the host's own popups (host menus 6 and 8),
 // compared without regard to case.
 bool XL__is_host_popup_tag(std::wstring_view tag);
+// The host menu id of a shared popup: of the host's own popup with that tag,
+// or of the built-in popup with that Office control id; -1 for none.
+int XL__host_menu_of_popup_tag(std::wstring_view tag);
+int XL__host_menu_of_builtin_popup(long office_id);
 
 // The popup of a host menu id and a built-in item of a host menu, or null.
 platform::Dispatch XL__find_menu_popup(XLContext* ctx, int menu_id);

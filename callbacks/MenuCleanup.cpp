@@ -26,11 +26,37 @@ struct Failures {
     }
 };
 
-#ifndef SHEETLNK_LEGACY
-// The host's items in a built-in popup (their OnAction names a callback
-// macro): added ones are deleted, built-in ones the host took over are reset,
-// and their slots go back to the pool.
-void RemoveHostItems(IDispatch* popup, XLMenuCallbackPool* pool, Failures& failures) {
+// What one session's clean-up works with: the pool, which session is
+// cleaning up, and whether another live session may hold controls on the
+// bar (when none does, every host control there is the session's to remove).
+struct Cleanup {
+    XLMenuCallbackPool* pool;
+    XLMenuOwner self;
+    bool othersLive;
+    Failures failures;
+
+    // Whether a host item (its OnAction names a callback macro) belongs to
+    // another live session, by the slot it names.
+    bool HeldByOther(const Bstr& action) const {
+        return othersLive && pool && pool->Owners().IsOtherLive(pool->OwnerOf(action), self);
+    }
+    bool OtherUses(int menu_id) const {
+        return othersLive && menu_id >= 0 && pool && pool->Owners().OtherUses(self, menu_id);
+    }
+    bool SelfUses(int menu_id) const { return menu_id >= 0 && pool && pool->Owners().Uses(self, menu_id); }
+};
+
+// What became of the host items in a popup.
+struct ItemsLeft {
+    bool removed = false;  // some of the session's items were removed
+    bool others = false;   // items of another live session stay
+};
+
+// The session's items in a popup (their OnAction names a callback macro of
+// the session, or of no live session): added ones are deleted, built-in ones
+// the host took over are reset, and their slots go back to the pool.
+ItemsLeft RemoveOwnItems(IDispatch* popup, Cleanup& cleanup) {
+    ItemsLeft left;
     const Dispatch items = office::GetObject(popup, L"CommandBarPopup.Controls");
     const long count = CountOf(items.get());
     long i = 1;
@@ -42,7 +68,13 @@ void RemoveHostItems(IDispatch* popup, XLMenuCallbackPool* pool, Failures& failu
                 ++i;
                 continue;
             }
-            if (pool) pool->Free(action);
+            if (cleanup.HeldByOther(action)) {
+                left.others = true;
+                ++i;
+                continue;
+            }
+            if (cleanup.pool) cleanup.pool->Free(action, cleanup.self);
+            left.removed = true;
             if (office::Get(item.get(), L"BuiltIn").as_bool()) {
                 office::Call(item.get(), L"Reset");
                 ++i;
@@ -50,70 +82,138 @@ void RemoveHostItems(IDispatch* popup, XLMenuCallbackPool* pool, Failures& failu
                 office::DeleteControl(item.get());  // the items behind it move up
             }
         } catch (const platform::ComError& error) {
-            failures.Add(error);
+            cleanup.failures.Add(error);
             ++i;
         }
     }
+    return left;
 }
+
+// A built-in popup: the session's items go; the popup itself is reset when
+// the session tagged or used it and no other live session still does.
+void CleanBuiltinPopup(IDispatch* control, bool tagged, Cleanup& cleanup) {
+    if (!IsPopup(control)) {
+        if (tagged) office::Call(control, L"Reset");
+        return;
+    }
+    int menu_id = -1;
+    if (cleanup.othersLive || !tagged) menu_id = XL__host_menu_of_builtin_popup(office::Get(control, L"Id").as_long());
+    const ItemsLeft left = RemoveOwnItems(control, cleanup);
+    const bool used = tagged || left.removed || cleanup.SelfUses(menu_id);
+    if (used && !left.others && !cleanup.OtherUses(menu_id)) office::Call(control, L"Reset");
+}
+
+// A popup the host made: deleted with its items when no other live session
+// uses it (made it, looked it up, or has items in it); otherwise only the
+// session's items in it go. shared_menu is the host menu id of the host's
+// own popups, -1 for one that a session added (maker). Answers whether the
+// popup was deleted.
+bool CleanHostPopup(IDispatch* control, int shared_menu, XLMenuOwner maker, Cleanup& cleanup) {
+    if (cleanup.othersLive) {
+        const bool held = shared_menu >= 0 ? cleanup.OtherUses(shared_menu)
+                                           : cleanup.pool && cleanup.pool->Owners().IsOtherLive(maker, cleanup.self);
+        const bool others_inside = IsPopup(control) && RemoveOwnItems(control, cleanup).others;
+        if (held || others_inside) return false;
+    }
+    if (cleanup.pool) XL__free_menu_item_slots(control, *cleanup.pool, cleanup.self);
+    office::DeleteControl(control);
+    return true;
+}
+
+// The session that added a popup, by the mark in its Parameter.
+XLMenuOwner MakerOf(IDispatch* control) {
+    return XL__menu_owner_of_mark(office::Get(control, L"Parameter").as_bstr().view());
+}
+
+// One control of the bar: what of it is the session's goes. Answers whether
+// the control was deleted (the controls behind it then move up by one).
+bool CleanBarControl(IDispatch* control, Cleanup& cleanup) {
+#ifdef SHEETLNK_LEGACY
+    // The legacy build tags nothing: built-in popups are visited for the
+    // session's items, the host's popups are known by their tag or mark.
+    if (office::Get(control, L"BuiltIn").as_bool()) {
+        CleanBuiltinPopup(control, /*tagged=*/false, cleanup);
+        return false;
+    }
+    const int shared_menu = XL__host_menu_of_popup_tag(office::Get(control, L"Tag").as_bstr().view());
+    const XLMenuOwner maker = shared_menu < 0 ? MakerOf(control) : kNoMenuOwner;
+    if (shared_menu < 0 && maker == kNoMenuOwner) return false;  // not the host's
+#else
+    // The controls the host's menu entries created or tagged.
+    const Bstr tag = office::Get(control, L"Tag").as_bstr();
+    if (tag.view().substr(0, 3) != L"TMZ") return false;
+    if (office::Get(control, L"BuiltIn").as_bool()) {
+        CleanBuiltinPopup(control, /*tagged=*/true, cleanup);
+        return false;
+    }
+    // With no other session live, every tagged popup is the session's own.
+    const int shared_menu = XL__host_menu_of_popup_tag(tag.view());
+    const XLMenuOwner maker = shared_menu < 0 && cleanup.othersLive ? MakerOf(control) : kNoMenuOwner;
 #endif
+    return CleanHostPopup(control, shared_menu, maker, cleanup);
+}
 
 }  // namespace
 
-void XL__free_menu_item_slots(IDispatch* control, XLMenuCallbackPool& pool) {
+void XL__free_menu_item_slots(IDispatch* control, XLMenuCallbackPool& pool, XLMenuOwner owner) {
     if (!IsPopup(control)) return;
     const Dispatch items = office::GetObject(control, L"CommandBarPopup.Controls");
     const long count = CountOf(items.get());
     for (long i = 1; i <= count; ++i) {
         const Dispatch item = office::ControlAt(items.get(), i);
-        pool.Free(office::Get(item.get(), L"OnAction").as_bstr());
+        pool.Free(office::Get(item.get(), L"OnAction").as_bstr(), owner);
     }
 }
 
 void XL__mark_popup_of_host_item(IDispatch* popup) {
 #ifdef SHEETLNK_LEGACY
-    (void)popup;  // the legacy build resets the whole bar at quit
+    (void)popup;  // the legacy build tags nothing: its quit visits every popup
 #else
     if (office::Get(popup, L"BuiltIn").as_bool()) office::Put(popup, L"Tag", L"TMZ");
 #endif
 }
 
-void XL__remove_host_menus(IDispatch* application, XLMenuCallbackPool* pool) {
+void XL__remove_host_menus(IDispatch* application, XLMenuCallbackPool* pool, XLMenuOwner owner) {
     const Dispatch bar = XL__worksheet_menu_bar_of(application);
-    Failures failures;
+    Cleanup cleanup{pool, owner, pool && pool->Owners().OthersLive(owner), {}};
+    // Whatever stays on the bar, the session no longer uses the shared popups.
+    struct Done {
+        Cleanup& cleanup;
+        ~Done() {
+            if (cleanup.pool) cleanup.pool->Owners().ForgetSharedMenus(cleanup.self);
+        }
+    } done{cleanup};
+    bool bar_reset = false;
 #ifdef SHEETLNK_LEGACY
-    (void)pool;
-    try {
-        office::Call(bar.get(), L"CommandBar.Reset");
-    } catch (const platform::ComError& error) {
-        failures.Add(error);
-    }
-#else
-    const Dispatch controls = office::GetObject(bar.get(), L"Controls");
-    const long count = CountOf(controls.get());
-    long i = 1;
-    for (long visit = 0; visit < count; ++visit) {
+    // Alone on the bar, the session resets it as a whole; a refused reset
+    // leaves the host's controls to be removed one by one.
+    if (!cleanup.othersLive) {
         try {
-            const Dispatch control = office::ControlAt(controls.get(), i);
-            const Bstr tag = office::Get(control.get(), L"Tag").as_bstr();
-            if (tag.view().substr(0, 3) != L"TMZ") {
-                ++i;
-            } else if (office::Get(control.get(), L"BuiltIn").as_bool()) {
-                if (IsPopup(control.get())) RemoveHostItems(control.get(), pool, failures);
-                office::Call(control.get(), L"Reset");
-                ++i;
-            } else {
-                if (pool) XL__free_menu_item_slots(control.get(), *pool);
-                office::DeleteControl(control.get());  // the controls behind it move up
-            }
+            office::Call(bar.get(), L"CommandBar.Reset");
+            bar_reset = true;
+            if (pool) pool->FreeAllOf(owner);
         } catch (const platform::ComError& error) {
-            // One control that cannot be cleaned must not leave the others on the bar.
-            failures.Add(error);
-            ++i;
+            cleanup.failures.Add(error);
         }
     }
 #endif
-    if (failures.count > 0) {
+    if (!bar_reset) {
+        const Dispatch controls = office::GetObject(bar.get(), L"Controls");
+        const long count = CountOf(controls.get());
+        long i = 1;
+        for (long visit = 0; visit < count; ++visit) {
+            try {
+                const Dispatch control = office::ControlAt(controls.get(), i);
+                if (!CleanBarControl(control.get(), cleanup)) ++i;
+            } catch (const platform::ComError& error) {
+                // One control that cannot be cleaned must not leave the others on the bar.
+                cleanup.failures.Add(error);
+                ++i;
+            }
+        }
+    }
+    if (cleanup.failures.count > 0) {
         ERROR_lprintf("SHEETLNK: XL_quit: %d menu controls could not be cleaned up, the first with com error %08x\n",
-                      failures.count, static_cast<unsigned>(failures.first));
+                      cleanup.failures.count, static_cast<unsigned>(cleanup.failures.first));
     }
 }

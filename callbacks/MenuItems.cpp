@@ -35,7 +35,7 @@ void XL_delete_menu_item(XLContext* ctx, int menu_index, int item_index) {
         // The item's callback slot goes back to the pool with the item.
         const Bstr on_action = office::Get(item.get(), L"OnAction").as_bstr();
         if (!ctx->menuPool) platform::ThrowComError(E_POINTER);
-        ctx->menuPool->Free(on_action);
+        ctx->menuPool->Free(on_action, ctx->menuOwner);
         office::DeleteControl(item.get());
     } XL_END_ENTRY;
 }

@@ -3,6 +3,7 @@
 // the host's own; a few host items stand for built-in items of those popups.
 #include "MenuBar.h"
 #include "SPRDMenu.h"
+#include "XLMenuCallback.h"
 #include "shared/ErrorReporting.h"
 
 using platform::Bstr;
@@ -67,22 +68,42 @@ Dispatch BuiltinItem(XLContext* ctx, int menu_id, int item_id) {
     return popup ? XL__find_builtin_menu_item(ctx, popup.get(), menu_id, item_id) : Dispatch();
 }
 
+// The Office control id of a host menu's built-in item; 0 for none.
+long BuiltinItemId(int menu_id, int item_id) {
+    for (const ItemRow& row : kBuiltinItems) {
+        if (row.menu_id == menu_id && row.item_id == item_id) return row.office_id;
+    }
+    return 0;
+}
+
 }  // namespace
 
-bool XL__is_host_popup_tag(std::wstring_view tag) {
+bool XL__is_host_popup_tag(std::wstring_view tag) { return XL__host_menu_of_popup_tag(tag) >= 0; }
+
+int XL__host_menu_of_popup_tag(std::wstring_view tag) {
     for (const PopupRow& row : kPopups) {
         if (row.tag && CompareStringOrdinal(row.tag, -1, tag.data(), static_cast<int>(tag.size()), TRUE) == CSTR_EQUAL) {
-            return true;
+            return row.menu_id;
         }
     }
-    return false;
+    return -1;
+}
+
+int XL__host_menu_of_builtin_popup(long office_id) {
+    for (const PopupRow& row : kPopups) {
+        if (!row.tag && row.office_id == office_id) return row.menu_id;
+    }
+    return -1;
 }
 
 Dispatch XL__find_menu_popup(XLContext* ctx, int menu_id) {
     const Dispatch bar = XL__worksheet_menu_bar(ctx);
     for (const PopupRow& row : kPopups) {
         if (row.menu_id != menu_id) continue;
-        return row.tag ? HostPopup(bar.get(), row.tag) : BuiltinPopup(bar.get(), row.office_id);
+        Dispatch popup = row.tag ? HostPopup(bar.get(), row.tag) : BuiltinPopup(bar.get(), row.office_id);
+        // The popup is shared: the session's quit leaves it to the last session using it.
+        if (popup && ctx->menuPool) ctx->menuPool->Owners().NoteSharedMenu(ctx->menuOwner, menu_id);
+        return popup;
     }
     return {};
 }
@@ -121,7 +142,7 @@ int XL_attach_builtin_menu_item(XLContext* ctx, int menu_id, int item_id, int, c
         if (!item) return 0;
         office::Put(item.get(), L"Caption", Bstr::FromAnsi(label));
         office::Put(item.get(), L"Tag", XL__menu_item_tag(tag));
-        XL__attach_menu_callback(ctx, item.get(), callback, data, tag);
+        XL__attach_menu_callback(ctx, item.get(), callback, data, tag, BuiltinItemId(menu_id, item_id));
         return 0;
     } XL_END_ENTRY;
 }

@@ -44,33 +44,62 @@ XLMenuCallbackPool::XLMenuCallbackPool() noexcept {
     for (int i = 0; i < kMenuCallbackCount; ++i) slots_[static_cast<std::size_t>(i)].SetIndex(i);
 }
 
-XLMenuCallback* XLMenuCallbackPool::Allocate(XL_menu_callback_t callback, std::int32_t data,
-                                             std::int32_t tag) noexcept {
+XLMenuCallback* XLMenuCallbackPool::Allocate(XL_menu_callback_t callback, std::int32_t data, std::int32_t tag,
+                                             XLMenuOwner owner) noexcept {
     for (XLMenuCallback& slot : slots_) {
         if (!slot.GetCallback()) {
             slot.Set(callback, data, tag);
+            if (callback) slot.SetOwner(owner, 0);
             return &slot;
         }
     }
     return nullptr;
 }
 
+XLMenuCallback* XLMenuCallbackPool::AllocateForBuiltinItem(long builtin_item, XL_menu_callback_t callback,
+                                                           std::int32_t data, std::int32_t tag,
+                                                           XLMenuOwner owner) noexcept {
+    // The item's earlier attach: its slot is named by nothing any more.
+    for (XLMenuCallback& slot : slots_) {
+        if (slot.GetCallback() && slot.BuiltinItem() == builtin_item) slot.Set(nullptr, -1, -1);
+    }
+    XLMenuCallback* slot = Allocate(callback, data, tag, owner);
+    if (slot && callback) slot->SetOwner(owner, builtin_item);
+    return slot;
+}
+
 void XLMenuCallbackPool::ResetAll() noexcept {
     for (XLMenuCallback& slot : slots_) {
-        if (slot.GetCallback()) slot.Set(nullptr, -1, -1);
+        if (slot.GetCallback() && !owners_.IsLive(slot.Owner())) slot.Set(nullptr, -1, -1);
     }
 }
 
-void XLMenuCallbackPool::Free(const platform::Bstr& macroName) {
+int XLMenuCallbackPool::IndexNamed(const platform::Bstr& macroName) const {
     // A null name equals no slot's name; otherwise equal lengths and units.
-    if (!macroName.get()) return;
-    for (XLMenuCallback& slot : slots_) {
-        if (!slot.GetCallback()) continue;
-        if (slot.GetMacroName().view() == macroName.view()) {
-            slot.Set(nullptr, -1, -1);
-            return;
-        }
+    if (!macroName.get()) return -1;
+    for (int i = 0; i < kMenuCallbackCount; ++i) {
+        const XLMenuCallback& slot = slots_[static_cast<std::size_t>(i)];
+        if (slot.GetCallback() && slot.GetMacroName().view() == macroName.view()) return i;
     }
+    return -1;
+}
+
+void XLMenuCallbackPool::Free(const platform::Bstr& macroName, XLMenuOwner owner) {
+    const int index = IndexNamed(macroName);
+    if (index < 0) return;
+    XLMenuCallback& slot = slots_[static_cast<std::size_t>(index)];
+    if (slot.Owner() == owner || !owners_.IsLive(slot.Owner())) slot.Set(nullptr, -1, -1);
+}
+
+void XLMenuCallbackPool::FreeAllOf(XLMenuOwner owner) noexcept {
+    for (XLMenuCallback& slot : slots_) {
+        if (slot.GetCallback() && slot.Owner() == owner) slot.Set(nullptr, -1, -1);
+    }
+}
+
+XLMenuOwner XLMenuCallbackPool::OwnerOf(const platform::Bstr& macroName) const {
+    const int index = IndexNamed(macroName);
+    return index < 0 ? kNoMenuOwner : slots_[static_cast<std::size_t>(index)].Owner();
 }
 
 void XLMenuCallbackPool::Fire(std::int32_t number) const {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "MenuOwners.h"
 #include "hostapi/host_types.h"
 #include "platform/bstr.h"
 #include "platform/dispatch_call.h"
@@ -19,11 +20,20 @@ public:
     XL_menu_callback_t GetCallback() const noexcept { return callback_; }
     std::int32_t Data() const noexcept { return data_; }
     std::int32_t Tag() const noexcept { return tag_; }
-    // Set(nullptr, -1, -1) frees the slot.
+    // The session the slot belongs to, and the built-in item it is attached
+    // to (its Office control id; 0 for an item the host added).
+    XLMenuOwner Owner() const noexcept { return owner_; }
+    long BuiltinItem() const noexcept { return builtinItem_; }
+    // Set(nullptr, -1, -1) frees the slot, which then belongs to no session.
     void Set(XL_menu_callback_t callback, std::int32_t data, std::int32_t tag) noexcept {
         callback_ = callback;
         data_ = data;
         tag_ = tag;
+        if (!callback) SetOwner(kNoMenuOwner, 0);
+    }
+    void SetOwner(XLMenuOwner owner, long builtin_item) noexcept {
+        owner_ = owner;
+        builtinItem_ = builtin_item;
     }
     // "QVMenuCallback<number>": the add-in macro that fires this slot.
     platform::Bstr GetMacroName() const;
@@ -35,6 +45,8 @@ private:
     XL_menu_callback_t callback_ = nullptr;
     std::int32_t data_ = -1;
     std::int32_t tag_ = -1;
+    XLMenuOwner owner_ = kNoMenuOwner;
+    long builtinItem_ = 0;
 };
 
 class XLMenuCallbackPool {
@@ -46,12 +58,24 @@ public:
     XLMenuCallbackPool(const XLMenuCallbackPool&) = delete;
     XLMenuCallbackPool& operator=(const XLMenuCallbackPool&) = delete;
 
-    // Takes the lowest free slot, or gives null when all are busy.
-    XLMenuCallback* Allocate(XL_menu_callback_t callback, std::int32_t data, std::int32_t tag) noexcept;
-    // Frees every busy slot.
+    // Takes the lowest free slot for owner, or gives null when all are busy.
+    XLMenuCallback* Allocate(XL_menu_callback_t callback, std::int32_t data, std::int32_t tag,
+                             XLMenuOwner owner = kNoMenuOwner) noexcept;
+    // A slot for a built-in item (by its Office control id), as Allocate,
+    // once the slot of an earlier attach to the same item is given back: the
+    // item names the new slot only, whichever session took the old one.
+    XLMenuCallback* AllocateForBuiltinItem(long builtin_item, XL_menu_callback_t callback, std::int32_t data,
+                                           std::int32_t tag, XLMenuOwner owner) noexcept;
+    // Frees every busy slot that no live session owns: sessions share the
+    // pool, and a new session's start must not take a live session's slots.
     void ResetAll() noexcept;
-    // Frees the first busy slot whose macro name is macroName.
-    void Free(const platform::Bstr& macroName);
+    // Frees the first busy slot whose macro name is macroName, when owner or
+    // no live session owns it: a session frees no other live session's slot.
+    void Free(const platform::Bstr& macroName, XLMenuOwner owner = kNoMenuOwner);
+    // Frees every slot owner owns.
+    void FreeAllOf(XLMenuOwner owner) noexcept;
+    // The owner of the busy slot named macroName; kNoMenuOwner when none.
+    XLMenuOwner OwnerOf(const platform::Bstr& macroName) const;
     // Fires slot number; a number that names no slot is treated as a free slot.
     void Fire(std::int32_t number) const;
     // Hands a new menu-event object bound to this pool to the add-in ("QVSetEventSink").
@@ -59,8 +83,16 @@ public:
 
     const XLMenuCallback& Slot(int number) const { return slots_.at(static_cast<std::size_t>(number)); }
 
+    // The live sessions that share the pool and the menu bar.
+    XLMenuOwners& Owners() noexcept { return owners_; }
+    const XLMenuOwners& Owners() const noexcept { return owners_; }
+
 private:
+    // The number of the busy slot named macroName, or -1.
+    int IndexNamed(const platform::Bstr& macroName) const;
+
     std::array<XLMenuCallback, kMenuCallbackCount> slots_;
+    XLMenuOwners owners_;
 };
 
 extern XLMenuCallbackPool g_menuCallbackPool;

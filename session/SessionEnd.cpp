@@ -39,9 +39,9 @@ void XL__quit_session(XLContext* ctx, bool exit_loop) noexcept {
 #ifdef SHEETLNK_LEGACY
         if (ctx->workbook) XL__remove_host_menus(ctx->application ? ctx->application.get()
                                                                   : platform::GetDispatch(ctx->workbook.get(), xl::kApplication).get(),
-                                                 ctx->menuPool);
+                                                 ctx->menuPool, ctx->menuOwner);
 #else
-        if (ctx->application) XL__remove_host_menus(ctx->application.get(), ctx->menuPool);
+        if (ctx->application) XL__remove_host_menus(ctx->application.get(), ctx->menuPool, ctx->menuOwner);
 #endif
         if (!ctx->loopStarted) ctx->Close();
     } catch (...) {

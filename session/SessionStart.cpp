@@ -210,6 +210,7 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
         ctx->port = SPRD_create_port(app, part_file, ctx);
         port_created = true;
         ctx->menuPool = &g_menuCallbackPool;
+        ctx->menuOwner = g_menuCallbackPool.Owners().Open();
         g_menuCallbackPool.ResetAll();
 
         {

@@ -6,6 +6,7 @@
 #include "shared/ExcelDispids.h"
 #include "shared/HostMemory.h"
 #include "callbacks/AddinMacro.h"
+#include "callbacks/XLMenuCallback.h"
 #include "hostapi/hostsys.h"
 #include "platform/dispatch_call.h"
 
@@ -36,6 +37,8 @@ int XL__live_session_count() { return g_contextCount; }
 XLContext::XLContext() { workbookSink.SetContext(this); }
 
 XLContext::~XLContext() {
+    // What the session still owns of the shared menu pool becomes free to take.
+    if (menuPool) menuPool->Owners().Close(menuOwner);
     Uncount();
     DisconnectFromExcel();
     functions.reset();

@@ -1,5 +1,6 @@
 // The record of one spreadsheet session, handed to the host as an opaque pointer.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "WorkbookEventSink.h"
@@ -34,6 +35,9 @@ public:
     bool HasShutDown() const { return shutDown_; }
 
     XLMenuCallbackPool* menuPool = nullptr;
+    // The session's number among the live owners of menuPool's slots and of
+    // the menu bar's controls; 0 until the start sets it.
+    std::uint32_t menuOwner = 0;
     platform::ComPtr<IDispatch> workbook;
     platform::ComPtr<IDispatch> application;
     platform::ComPtr<IStorage> rootStorage;

@@ -1,6 +1,7 @@
 // The pool of 200 menu callbacks: slot taking, freeing by macro name, reset.
 #include <gtest/gtest.h>
 
+#include "callbacks/MenuOwners.h"
 #include "callbacks/XLMenuCallback.h"
 
 namespace {
@@ -80,4 +81,49 @@ TEST(MenuCallbackPool, ANullCallbackLeavesItsSlotFree) {
 TEST(MenuCallbackPool, TheGlobalPoolNumbersItsSlots) {
     EXPECT_EQ(g_menuCallbackPool.Slot(0).Number(), 0);
     EXPECT_EQ(g_menuCallbackPool.Slot(199).GetMacroName().view(), L"QVMenuCallback199");
+}
+
+TEST(MenuCallbackPool, LiveSessionsKeepTheirSlotsThroughResetsAndOthersFrees) {
+    XLMenuCallbackPool pool;
+    const XLMenuOwner first = pool.Owners().Open();
+    const XLMenuOwner second = pool.Owners().Open();
+    ASSERT_NE(first, kNoMenuOwner);
+    ASSERT_NE(first, second);
+    pool.Allocate(HostCallback, 0, 0, first);    // slot 0
+    pool.Allocate(OtherCallback, 1, 1, second);  // slot 1
+    pool.Allocate(HostCallback, 2, 2);           // slot 2, no session's
+
+    // A start resets only what no live session owns.
+    pool.ResetAll();
+    EXPECT_EQ(pool.Slot(0).GetCallback(), &HostCallback);
+    EXPECT_EQ(pool.Slot(1).GetCallback(), &OtherCallback);
+    EXPECT_EQ(pool.Slot(2).GetCallback(), nullptr);
+
+    // A session frees its own slot only; a slot of no live session is anyone's.
+    pool.Free(Name(L"QVMenuCallback1"), first);
+    EXPECT_EQ(pool.Slot(1).GetCallback(), &OtherCallback);
+    EXPECT_EQ(pool.OwnerOf(Name(L"QVMenuCallback1")), second);
+    pool.Free(Name(L"QVMenuCallback1"), second);
+    EXPECT_EQ(pool.Slot(1).GetCallback(), nullptr);
+    EXPECT_EQ(pool.OwnerOf(Name(L"QVMenuCallback1")), kNoMenuOwner);
+    pool.Owners().Close(first);
+    pool.Free(Name(L"QVMenuCallback0"), second);
+    EXPECT_EQ(pool.Slot(0).GetCallback(), nullptr);
+}
+
+TEST(MenuCallbackPool, AttachingToTheSameBuiltInItemGivesBackTheEarlierSlot) {
+    XLMenuCallbackPool pool;
+    const XLMenuOwner first = pool.Owners().Open();
+    const XLMenuOwner second = pool.Owners().Open();
+    pool.Allocate(HostCallback, 0, 0, first);  // slot 0: an added item
+    for (int i = 0; i < 300; ++i) {
+        XLMenuCallback* slot = pool.AllocateForBuiltinItem(748, HostCallback, i, i, i % 2 ? second : first);
+        ASSERT_NE(slot, nullptr) << i;
+        EXPECT_EQ(slot->Number(), 1) << i;
+    }
+    EXPECT_EQ(pool.Slot(1).Owner(), second) << "the last attach's session";
+    EXPECT_EQ(pool.Slot(1).Data(), 299);
+    // Another built-in item takes a slot of its own.
+    EXPECT_EQ(pool.AllocateForBuiltinItem(23, OtherCallback, 1, 1, second)->Number(), 2);
+    EXPECT_EQ(pool.Allocate(HostCallback, 3, 3, first)->Number(), 3);
 }

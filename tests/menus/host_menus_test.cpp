@@ -136,6 +136,9 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
     const Lines mark_popup = {L"CommandBarControl.BuiltIn get()"};
 #endif
     const std::wstring options_text = std::wstring(L"VT_BSTR \"") + options + L"\"";
+    // The mark of the session that added a popup.
+    const std::wstring owner_mark =
+        L"CommandBarControl.Parameter put(VT_BSTR \"SHEETLNK session " + std::to_wstring(ctx_->menuOwner) + L"\")";
     const Lines find_options = kBar + Lines{L"CommandBar.FindControl call(missing, missing, " + options_text +
                                             L", missing, missing)"};
     struct Case {
@@ -183,7 +186,7 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
          kBar + Lines{L"CommandBar.Controls get()",
                       L"CommandBarControls.Add call(VT_I4 10, missing, missing, missing, missing)",
                       L"CommandBarControl.Caption put(VT_BSTR \"Data\")"} +
-             add_menu_tag + Lines{L"CommandBarControl.Index get()"},
+             add_menu_tag + Lines{owner_mark, L"CommandBarControl.Index get()"},
          [&] { EXPECT_EQ(Bar().controls.back()->caption, L"Data"); }},
         {"rename a popup", [&] { return Entry<RenameMenuFn>(2, 5)(ctx_, bar_count + 2, "Data set"), 0; }, 0,
          BarControl(bar_count + 2) + Lines{L"CommandBarControl.Caption put(VT_BSTR \"Data set\")"},
@@ -513,11 +516,9 @@ TEST_F(HostMenus, QuitGoesOnPastAControlThatFailsAndLogsOnce) {
     EXPECT_EQ(Entry<QuitFn>(0, 2)(ctx_), 0);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(HostLog(), "SHEETLNK: XL_quit: 1 menu controls could not be cleaned up, the first with com error 800a03ec\n");
-#ifndef SHEETLNK_LEGACY
+    // The legacy build's refused bar reset is followed by the removal of the
+    // host's own controls one by one.
     EXPECT_EQ(Describe(Bar()), fresh);
-#else
-    (void)fresh;
-#endif
     EXPECT_FALSE(ctx_->workbook) << "the session whose loop never ran was closed";
 }
 
