@@ -166,6 +166,10 @@ TEST_F(SharedMenuBar, OneSessionsDeleteAndQuitLeaveTheOthersMenusWorking) {
     ASSERT_EQ(options, BarCount());
     const ControlPtr options_popup = BarControl(options);
     const ControlPtr option_a = AddItem(ctx_, false, options, "Option A", 4, 14);
+    // Shared popups that it only relabels: the host's Connections menu, and View.
+    const int connections = Entry<SetMenuLabelFn>(2, 0)(ctx_, 8, 0, "Links A");
+    const ControlPtr connections_popup = BarControl(connections);
+    ASSERT_EQ(Entry<SetMenuLabelFn>(2, 0)(ctx_, 3, 0, "View A"), 3);
 
     // The second session: the same kinds of menus, the same Options menu,
     // and a new label for the File popup.
@@ -174,10 +178,13 @@ TEST_F(SharedMenuBar, OneSessionsDeleteAndQuitLeaveTheOthersMenusWorking) {
     const int menu_b = AddMenu(second, "Part B");
     const ControlPtr popup_b = BarControl(menu_b);
     const ControlPtr update_b = AddItem(second, true, menu_b, "Update B", 21, 31);
+    const ControlPtr empty_b = BarControl(AddMenu(second, "Empty B"));
     const ControlPtr export_b = AddItem(second, true, 1, "Export B", 22, 32);
     ASSERT_EQ(OptionsMenu(second), options) << "the host's Options menu is found, not made again";
     const ControlPtr option_b = AddItem(second, true, options, "Option B", 23, 33);
     ASSERT_EQ(Entry<SetMenuLabelFn>(2, 0)(second, 0, 0, "Part &File"), 1);
+    ASSERT_EQ(Entry<SetMenuLabelFn>(2, 0)(second, 8, 0, "Links"), connections);
+    ASSERT_EQ(Entry<SetMenuLabelFn>(2, 0)(second, 3, 0, "Views"), 3);
     const ControlPtr mine[] = {update_b, export_b, option_b};
     const Reached reached[] = {Second(21, 31), Second(22, 32), Second(23, 33)};
     const auto second_sessions_items_work = [&] {
@@ -201,12 +208,16 @@ TEST_F(SharedMenuBar, OneSessionsDeleteAndQuitLeaveTheOthersMenusWorking) {
     EXPECT_EQ(Entry<QuitFn>(0, 2)(ctx_), 0);
     EXPECT_TRUE(OnBar(popup_b));
     EXPECT_TRUE(Holds(*popup_b, update_b));
+    EXPECT_TRUE(OnBar(empty_b)) << "a menu without items is its session's too";
     EXPECT_TRUE(Holds(*BarControl(1), export_b));
     EXPECT_FALSE(Holds(*BarControl(1), export_a));
     EXPECT_EQ(BarControl(1)->caption, L"Part &File") << "the File popup the second session relabelled";
     ASSERT_TRUE(OnBar(options_popup));
     EXPECT_TRUE(Holds(*options_popup, option_b));
     EXPECT_FALSE(Holds(*options_popup, option_a));
+    EXPECT_TRUE(OnBar(connections_popup));
+    EXPECT_EQ(connections_popup->caption, L"Links");
+    EXPECT_EQ(BarControl(3)->caption, L"Views");
     second_sessions_items_work();
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(HostLog(), "");
