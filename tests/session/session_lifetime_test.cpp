@@ -28,9 +28,14 @@ using ContextEntry = void (*)(XLContext*);
 
 int g_shutdowns = 0;
 void CountShutdown() { ++g_shutdowns; }
+// The host fails in its shutdown callback, the way its build raises errors.
 void ThrowingShutdown() {
     ++g_shutdowns;
+#ifdef SHEETLNK_LEGACY
+    HOSTSTUB_raise_error(9);
+#else
     throw std::runtime_error("the host failed while the session shut down");
+#endif
 }
 
 int StartNew(SessionWorld& world, const char* name) {
@@ -124,7 +129,8 @@ TEST(SessionLifetime, AThrowingShutdownCallbackStillEndsTheSessionCleanly) {
     ASSERT_TRUE(FileExists(working_copy));
     g_shutdowns = 0;
     world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, ThrowingShutdown);
-    world.Close(port);
+    EXPECT_FALSE(testing_host::HostErrorReachedTheHost([&] { world.Close(port); }))
+        << "the host error jumped past the session's shutdown";
     EXPECT_EQ(g_shutdowns, 1);
     EXPECT_FALSE(FileExists(working_copy)) << "the working copy stayed on disk";
 
