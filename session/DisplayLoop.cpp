@@ -168,6 +168,8 @@ void RunSpreadSheetLoop(XLContext* ctx) {
 }
 
 void XL_show_spreadsheet(XLContext* ctx) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         Dispatch application;
         const platform::ComPtr<IOleObject> object = OpenWindow(ctx, application);

@@ -150,7 +150,11 @@ void XLContext::Shutdown() {
     if (shutdownCallback) RunShutdownCallback(shutdownCallback);
     workbookSink.Unadvise();
     if (workbook) OleObjectOf(workbook)->Unadvise(adviseCookie);
-    // Taken out of the record now, released when the last hold lets go.
+    // Taken out of the record now, released when the last hold lets go. What
+    // the storages still buffer reaches the working copy now, as their
+    // release would write it: the loop may copy the file before that.
+    if (sheetStorage) sheetStorage->Commit(STGC_DEFAULT);
+    if (rootStorage) rootStorage->Commit(STGC_DEFAULT);
     released_.functions = std::move(functions);
     released_.sheetStorage = std::move(sheetStorage);
     DisconnectFromExcel();
