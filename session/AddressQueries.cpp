@@ -28,6 +28,8 @@ char* XL_ask_area_address(XLContext* ctx, const SPRD_area_t* area) {
 }
 
 char* XL_ask_sheet_area_address(XLContext* ctx, const SPRD_area_t* area, int sheet) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     // The address is the host's once it exists, even when the sheet that was
     // active cannot be activated again afterwards.
     XL_host_string address;

@@ -29,8 +29,15 @@ platform::ComPtr<IOleObject> OpenWindow(XLContext* ctx, Dispatch& application) {
     platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);
     application = XL__get_object(ctx->workbook.get(), xl::kApplication);
     platform::Put(application.get(), xl::kCalculation, static_cast<int>(xl::kCalculationAutomatic));
-    object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
+    const platform::ComPtr<IOleClientSite> site = ctx->clientSite;
+    object->DoVerb(OLEIVERB_OPEN, nullptr, site.get(), 0, nullptr, nullptr);
     return object;
+}
+
+// Excel closed the object while its window was set up, and the session shut
+// down: no loop is entered for it, since nothing would be left to end it.
+void FailIfShutDown(const XLContext* ctx) {
+    if (ctx->HasShutDown()) platform::ThrowComError(OLE_E_NOTRUNNING);
 }
 
 // The workbook window a little smaller than Excel's.
@@ -59,27 +66,48 @@ void CopyBackToPart(XLContext* ctx) {
     platform::ThrowComError(E_FAIL);
 }
 
+// A session's spreadsheet loop while the host runs it, and whether it was
+// asked to end while another loop ran inside it.
+struct LoopRecord {
+    const XLContext* ctx;
+    bool endAsked;
+};
+
 // The sessions whose spreadsheet loop runs, innermost last.
-std::vector<const XLContext*>& RunningLoops() {
-    static std::vector<const XLContext*> running;
+std::vector<LoopRecord>& RunningLoops() {
+    static std::vector<LoopRecord> running;
     return running;
 }
 
 // Notes a session's loop as running while the host runs it.
 class RunningLoop {
 public:
-    explicit RunningLoop(const XLContext* ctx) { RunningLoops().push_back(ctx); }
+    explicit RunningLoop(const XLContext* ctx) { RunningLoops().push_back({ctx, false}); }
     ~RunningLoop() { RunningLoops().pop_back(); }
     RunningLoop(const RunningLoop&) = delete;
     RunningLoop& operator=(const RunningLoop&) = delete;
 };
 
+// A loop that was asked to end while a loop inside it ran is ended as soon as
+// it is the innermost again.
+void EndLoopAskedMeanwhile() {
+    auto& running = RunningLoops();
+    if (running.empty() || !running.back().endAsked) return;
+    running.back().endAsked = false;
+    XLExitLoop();
+}
+
 }  // namespace
 
 void XL__exit_loop_for(const XLContext* ctx) {
-    const auto& running = RunningLoops();
-    if (!running.empty() && running.back() != ctx) return;
-    XLExitLoop();
+    auto& running = RunningLoops();
+    if (running.empty() || running.back().ctx == ctx) {
+        XLExitLoop();
+        return;
+    }
+    // The session's loop runs further out: it ends when it is innermost again.
+    for (LoopRecord& loop : running)
+        if (loop.ctx == ctx) loop.endAsked = true;
 }
 
 void XL__spreadsheet_loop_callback(void* context) {
@@ -87,7 +115,8 @@ void XL__spreadsheet_loop_callback(void* context) {
         auto* ctx = static_cast<XLContext*>(context);
         if (!ctx || !ctx->workbook) return;  // nothing to show
         const platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);
-        object->DoVerb(OLEIVERB_SHOW, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
+        const platform::ComPtr<IOleClientSite> site = ctx->clientSite;
+        object->DoVerb(OLEIVERB_SHOW, nullptr, site.get(), 0, nullptr, nullptr);
     } catch (...) {
         // The host's event loop must never see an exception.
     }
@@ -98,17 +127,23 @@ void RunSpreadSheetLoop(XLContext* ctx) {
     // say) takes effect when the entry returns.
     const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
-        Dispatch application;
-        const platform::ComPtr<IOleObject> object = OpenWindow(ctx, application);
+        {
+            // Let go of before the loop: a host error that leaves the host's
+            // loop by its handler protocol runs no destructor of this frame.
+            Dispatch application;
+            const platform::ComPtr<IOleObject> object = OpenWindow(ctx, application);
+            FailIfShutDown(ctx);
 #ifdef SHEETLNK_LEGACY
-        SizeWindow(application);
-#else
-        try {
             SizeWindow(application);
-        } catch (...) {
-            // The loop runs with whatever size the window has.
-        }
+#else
+            try {
+                SizeWindow(application);
+            } catch (...) {
+                // The loop runs with whatever size the window has.
+            }
 #endif
+        }
+        FailIfShutDown(ctx);
         ctx->loopStarted = true;
         OutputDebugStringW(L"RunSpreadSheetLoop\n");
 
@@ -121,6 +156,7 @@ void RunSpreadSheetLoop(XLContext* ctx) {
             const RunningLoop running(ctx);
             EVT_loop_enter(EVT_spreadsheet_context, nullptr, nullptr, nullptr, &attributes);
         }
+        EndLoopAskedMeanwhile();
 
         const int response = SPRD_get_confirmation_response(ctx->port);
         if (response == kKeepEdits) CopyBackToPart(ctx);
@@ -132,6 +168,8 @@ void RunSpreadSheetLoop(XLContext* ctx) {
 }
 
 void XL_show_spreadsheet(XLContext* ctx) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         Dispatch application;
         const platform::ComPtr<IOleObject> object = OpenWindow(ctx, application);

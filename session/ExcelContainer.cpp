@@ -27,15 +27,19 @@ HRESULT CExcelContainer::QueryInterface(REFIID iid, void** object) {
 
 HRESULT CExcelContainer::SaveObject() {
     // The session stays alive until the save returns, whatever the calls
-    // into Excel bring about meanwhile.
+    // into Excel bring about meanwhile; the save works on its own references
+    // to the workbook and the storage, and commits nothing for a session that
+    // shut down during its calls.
     XLContext* const session = context_;
     const XLSessionHold hold(session);
     try {
         if (!session || !session->workbook) return S_OK;
-        ComPtr<IPersistStorage> persist = session->workbook.query_or_throw<IPersistStorage>();
-        if (!session->sheetStorage) return S_OK;
+        const ComPtr<IDispatch> workbook = session->workbook;
+        ComPtr<IPersistStorage> persist = workbook.query_or_throw<IPersistStorage>();
+        const ComPtr<IStorage> storage = session->sheetStorage;
+        if (!storage) return S_OK;
 
-        platform::Dispatch app = platform::GetDispatch(session->workbook.get(), xl::kApplication);
+        platform::Dispatch app = platform::GetDispatch(workbook.get(), xl::kApplication);
         XL_application_settings app_settings(app);
         app_settings.Remember(xl::kCalculateBeforeSave);
         platform::Dispatch app_itself = platform::GetDispatch(app.get(), xl::kApplication);
@@ -45,7 +49,7 @@ HRESULT CExcelContainer::SaveObject() {
 
         app_settings.Change(xl::kCalculateBeforeSave, true);
         own_settings.Change(xl::kCalculation, xl::kCalculationManual);
-        HRESULT hr = OleSave(persist.get(), session->sheetStorage.get(), TRUE);
+        HRESULT hr = OleSave(persist.get(), storage.get(), TRUE);
         // A saved object waits in its no-scribble state for SaveCompleted: it
         // gets it also when putting a setting back fails, or it would refuse
         // every later save. A setting that fails to go back fails the save.
@@ -59,7 +63,7 @@ HRESULT CExcelContainer::SaveObject() {
         if (SUCCEEDED(hr)) {
             hr = persist->SaveCompleted(nullptr);
             if (SUCCEEDED(hr) && FAILED(restored)) return restored;
-            if (SUCCEEDED(hr)) hr = session->sheetStorage->Commit(STGC_ONLYIFCURRENT);
+            if (SUCCEEDED(hr) && !session->HasShutDown()) hr = storage->Commit(STGC_ONLYIFCURRENT);
         }
         return FAILED(hr) ? hr : restored;
     } catch (const platform::ComError& error) {

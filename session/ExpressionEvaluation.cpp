@@ -27,6 +27,8 @@ long LastLine(IDispatch* range, DISPID lines_member, DISPID number_member) {
 }  // namespace
 
 int XL_evaluate(XLContext* ctx, const char* expression, int, double* value, char* text) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     int result = kOther;
     try {
         std::string formula = "=";

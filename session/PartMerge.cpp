@@ -152,6 +152,8 @@ void ReplaceNames(IDispatch* session_workbook, IDispatch* other_workbook) {
 }
 
 int MergePartSpreadsheet(XLContext* ctx, const char* part_path, int row_offset, int col_offset, bool as_text) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     if (!part_path) return 0;
     return XL_ENTRY(XL_FILE_TAG(SPRDCreate), 0) {
         auto secondary = std::make_unique<XLContext>();

@@ -29,6 +29,8 @@ int SaveInto(IPersistStorage* persist, const std::wstring& path) {
 }  // namespace
 
 int XL_save_to_part(XLContext* ctx) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     try {
         if (!ctx || !ctx->workbook) return 1;
         ComPtr<IPersistStorage> persist = ctx->workbook.query<IPersistStorage>();

@@ -15,6 +15,8 @@
 using platform::Dispatch;
 
 void XL_set_title(XLContext* ctx, const char* title) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         const platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);
         const std::wstring name = platform::AnsiToWide(title);
@@ -23,6 +25,8 @@ void XL_set_title(XLContext* ctx, const char* title) {
 }
 
 void XL_set_status(XLContext* ctx, const char* text) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
         platform::Put(application.get(), xl::kStatusBar, platform::Bstr::FromAnsi(text));
@@ -30,6 +34,8 @@ void XL_set_status(XLContext* ctx, const char* text) {
 }
 
 void XL_iconify(XLContext* ctx, char minimise) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
         const long state = minimise == 1 ? xl::kMinimized : xl::kNormal;
@@ -40,6 +46,8 @@ void XL_iconify(XLContext* ctx, char minimise) {
 }
 
 void XL_set_user_lock(XLContext* ctx, char lock) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         IDispatch* workbook = XL__session_workbook(ctx);
 #ifdef SHEETLNK_LEGACY

@@ -19,9 +19,12 @@ namespace {
 // Closes the session and deletes it; when something still runs on it (its
 // loop, its shutdown, Excel's call), the deletion waits until that returns.
 void CloseAndDelete(XLContext* ctx) {
-    const XLSessionHold hold(ctx);
+    XLSessionHold hold(ctx);
     ctx->Delete();
-    XL_VOID_ENTRY(XL_TAG) { ctx->Close(); } XL_END_ENTRY;
+    XL_VOID_ENTRY(XL_TAG) {
+        ctx->Close();
+        hold.ReleaseNowIfLast();
+    } XL_END_ENTRY;
 }
 
 }  // namespace
@@ -37,11 +40,16 @@ void XL__quit_session(XLContext* ctx, bool exit_loop) noexcept {
     try {
         if (exit_loop) XL__exit_loop_for(ctx);
 #ifdef SHEETLNK_LEGACY
-        if (ctx->workbook) XL__remove_host_menus(ctx->application ? ctx->application.get()
-                                                                  : platform::GetDispatch(ctx->workbook.get(), xl::kApplication).get(),
-                                                 ctx->menuPool, ctx->menuOwner);
+        if (ctx->workbook) {
+            const Dispatch application =
+                ctx->application ? ctx->application : platform::GetDispatch(ctx->workbook.get(), xl::kApplication);
+            XL__remove_host_menus(application.get(), ctx->menuPool, ctx->menuOwner);
+        }
 #else
-        if (ctx->application) XL__remove_host_menus(ctx->application.get(), ctx->menuPool, ctx->menuOwner);
+        if (ctx->application) {
+            const Dispatch application = ctx->application;
+            XL__remove_host_menus(application.get(), ctx->menuPool, ctx->menuOwner);
+        }
 #endif
         if (!ctx->loopStarted) ctx->Close();
     } catch (...) {

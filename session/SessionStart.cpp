@@ -12,6 +12,7 @@
 #include "SessionStart.h"
 #include "WorkbookFiles.h"
 #include "XLContext.h"
+#include "callbacks/HostCallGuard.h"
 #include "callbacks/XLMenuCallback.h"
 #include "callbacks/XLQVFunctions.h"
 #include "hostapi/hostsheet.h"
@@ -60,17 +61,19 @@ void ReinstallAddin(IDispatch* application) {
 }
 #endif
 
-void HandOverMenuEvents(XLContext& ctx) {
+// Works on its own reference to the application: Excel may close the
+// object, and the session shut down, inside the macro's run.
+void HandOverMenuEvents(const Dispatch& application) {
 #ifdef SHEETLNK_LEGACY
-    g_menuCallbackPool.SetEventSink(ctx.application);
+    g_menuCallbackPool.SetEventSink(application);
 #else
     try {
-        g_menuCallbackPool.SetEventSink(ctx.application);
+        g_menuCallbackPool.SetEventSink(application);
         return;
     } catch (...) {
     }
-    ReinstallAddin(ctx.application.get());
-    g_menuCallbackPool.SetEventSink(ctx.application);
+    ReinstallAddin(application.get());
+    g_menuCallbackPool.SetEventSink(application);
 #endif
 }
 
@@ -182,6 +185,22 @@ private:
     XLContext* ctx_;
 };
 
+// The session's host port. In the legacy build a host error here comes back
+// through the host's default handler and fails the start, instead of jumping
+// past the new session, which would then never be deleted.
+int CreatePort(XS_application_id_t app, const char* part_file, XLContext* ctx) {
+#ifdef SHEETLNK_LEGACY
+    int port = 0;
+    const bool created = XL__call_host_guarded(
+        "SPRDCreate", __LINE__, [&port, app, part_file, ctx] { port = SPRD_create_port(app, part_file, ctx); },
+        [] { ERROR_lprintf("SHEETLNK: host error while creating the session's port\n"); });
+    if (!created) platform::ThrowComError(E_UNEXPECTED);
+    return port;
+#else
+    return SPRD_create_port(app, part_file, ctx);
+#endif
+}
+
 // Excel closed the object (the user, or Excel going away) while the start
 // was at work, and the client site shut the session down: the start fails.
 void FailIfClosedUnderStart(const XLContext& ctx) {
@@ -207,7 +226,7 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
     // error while the session is set up reports the storage step's code.
     int code = create_new ? XL_ERR_CREATE_STORAGE : XL_ERR_OPEN_STORAGE;
     try {
-        ctx->port = SPRD_create_port(app, part_file, ctx);
+        ctx->port = CreatePort(app, part_file, ctx);
         port_created = true;
         ctx->menuPool = &g_menuCallbackPool;
         ctx->menuOwner = g_menuCallbackPool.Owners().Open();
@@ -271,10 +290,15 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
             code = XL_ERR_OLE_RUN;
             Raise(hr);
         }
+        // Excel may close the object under each step from here on (and the
+        // client site shut the session down): the start then fails with the
+        // code in force, and goes on with references of its own meanwhile.
+        FailIfClosedUnderStart(*ctx);
 #ifndef SHEETLNK_LEGACY
         ctx->workbookOpen = true;
 #endif
-        ctx->workbook = object.query_or_throw<IDispatch>();
+        const Dispatch workbook = object.query_or_throw<IDispatch>();
+        ctx->workbook = workbook;
 
         ctx->workbookSink.SetContext(ctx);
         const auto events = object.query_or_throw<IConnectionPointContainer>();
@@ -283,10 +307,14 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
             code = XL_ERR_WORKBOOK_EVENTS;
             Raise(hr);
         }
-        ctx->application = platform::GetDispatch(ctx->workbook.get(), xl::kApplication);
+        FailIfClosedUnderStart(*ctx);
+        const Dispatch application = platform::GetDispatch(workbook.get(), xl::kApplication);
+        ctx->application = application;
+        FailIfClosedUnderStart(*ctx);
 
         code = XL_ERR_HOOK_UP;
-        HandOverMenuEvents(*ctx);
+        HandOverMenuEvents(application);
+        FailIfClosedUnderStart(*ctx);
         ctx->functions = CXLQVFunctions::Create().query_or_throw<IDispatch>();
         ctx->OnWorkbookActivate();
         FailIfClosedUnderStart(*ctx);
@@ -295,13 +323,14 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
         // From here no step has a code of its own: a close under the start
         // fails it with the code of the last step that had one.
 #ifndef SHEETLNK_LEGACY
-        object->DoVerb(OLEIVERB_OPEN, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
+        const ComPtr<IOleClientSite> site_for_verb = ctx->clientSite;
+        object->DoVerb(OLEIVERB_OPEN, nullptr, site_for_verb.get(), 0, nullptr, nullptr);
 #endif
         FailIfClosedUnderStart(*ctx);
 #ifdef SHEETLNK_LEGACY
-        XL__repair_workbook_links(ctx->workbook, /*each_link_guarded=*/false);
+        XL__repair_workbook_links(workbook, /*each_link_guarded=*/false);
 #else
-        XL__repair_workbook_links(ctx->workbook, /*each_link_guarded=*/true);
+        XL__repair_workbook_links(workbook, /*each_link_guarded=*/true);
 #endif
         FailIfClosedUnderStart(*ctx);
         owner.HandOver();  // the host owns the session from here
@@ -317,6 +346,15 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
     }
     // The object never reached the session (OleRun failed): close it here.
     if (!ctx->workbook) CloseOrphanObject(object.get(), ctx->adviseCookie);
+    // Excel closed the object before the start had read Excel's Application,
+    // and the session is to quit the Excel the start launched: the
+    // Application is read from the object for that quit.
+    if (ctx->OwesQuitWithoutApplication() && object) {
+        try {
+            ctx->application = platform::GetDispatch(object.query_or_throw<IDispatch>().get(), xl::kApplication);
+        } catch (...) {
+        }
+    }
     object.reset();
     // The start entered no loop: a loop that is running belongs to another
     // session and is left alone.

@@ -41,6 +41,8 @@ long XL__export_file_format(int format_code) {
 }
 
 int XL_import_workbook(XLContext* ctx, const char* path) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     return XL_ENTRY(XL_FILE_TAG(SPRDCreate), 0) {
         IDispatch* workbook = XL__session_workbook(ctx);
         const Dispatch application = XL__get_object(workbook, xl::kApplication);
@@ -87,6 +89,8 @@ int XL_merge_workbook(XLContext* ctx, int, const char* path, int row_offset, int
 }
 
 int XL__merge_workbook_file(XLContext* ctx, const Variant& path, int row_offset, int col_offset) {
+    // What the session owns lives until the entry returns (see XLContext.h).
+    const XLSessionHold hold(ctx);
     return XL_ENTRY(XL_FILE_TAG(SPRDCreate), 0) {
         IDispatch* workbook = XL__session_workbook(ctx);
         const Dispatch application = XL__get_object(workbook, xl::kApplication);

@@ -4,9 +4,11 @@
 
 #include "ExcelContainer.h"
 #include "shared/ExcelDispids.h"
+#include "shared/ErrorReporting.h"
 #include "shared/HostMemory.h"
 #include "callbacks/AddinMacro.h"
 #include "callbacks/XLMenuCallback.h"
+#include "callbacks/HostCallGuard.h"
 #include "hostapi/hostsys.h"
 #include "platform/dispatch_call.h"
 
@@ -29,6 +31,24 @@ void RunWithObject(IDispatch* application, IDispatch* object) {
 }
 
 ComPtr<IOleObject> OleObjectOf(const ComPtr<IDispatch>& workbook) { return workbook.query_or_throw<IOleObject>(); }
+
+// The host's shutdown callback failing is reported, and the session still
+// ends: a C++ exception goes to the unexpected-exception reporter; in the
+// legacy build a host error comes back through the host's default handler
+// (which reports it) and is logged, instead of jumping past the shutdown.
+void RunShutdownCallback(XL_shutdown_callback_t callback) noexcept {
+    try {
+#ifdef SHEETLNK_LEGACY
+        XL__call_host_guarded(
+            XL_FILE_TAG(SPRDCreate), __LINE__, [callback] { callback(); },
+            [] { ERROR_lprintf("SHEETLNK: host error in the session's shutdown callback\n"); });
+#else
+        callback();
+#endif
+    } catch (...) {
+        XL__report_unexpected_exception(XL_FILE_TAG(SPRDCreate), __LINE__);
+    }
+}
 
 }  // namespace
 
@@ -72,6 +92,16 @@ void XLContext::IncrementContextCount() {
     counted_ = true;
 }
 
+void* XLContext::operator new(std::size_t size) { return ::operator new(size); }
+
+void XLContext::operator delete(void* memory, std::size_t size) noexcept {
+    // Written through a volatile pointer: a fill just before the free would
+    // otherwise be left out by the compiler.
+    auto* bytes = static_cast<volatile unsigned char*>(memory);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = 0xDD;
+    ::operator delete(memory, size);
+}
+
 void XLContext::Delete() noexcept {
     if (holds_ > 0) {
         deleteRequested_ = true;
@@ -81,13 +111,20 @@ void XLContext::Delete() noexcept {
 }
 
 void XLContext::LetGo() noexcept {
-    if (--holds_ == 0 && deleteRequested_) delete this;
+    if (--holds_ > 0) return;
+    // Nobody is left to report a refusal of Excel's to: the quit was still
+    // asked for, and the objects are released.
+    try {
+        ReleaseAfterShutdown();
+    } catch (...) {
+    }
+    if (deleteRequested_) delete this;
 }
 
 void XLContext::Close() {
     const XLSessionHold hold(this);
     workbookSink.Unadvise();
-    if (workbook) {
+    if (workbook && !shutDown_) {
         ComPtr<IOleObject> object = OleObjectOf(workbook);
         object->Unadvise(adviseCookie);
         object->Close(OLECLOSE_NOSAVE);
@@ -97,55 +134,73 @@ void XLContext::Close() {
 }
 
 void XLContext::Shutdown() {
-    // A shutdown already under way (its host callback, say, closes the
-    // session) finishes on its own.
-    if (!rootStorage || shuttingDown_) return;
-    // Declared first, let go last: the session outlives everything below.
+    // Once: a shutdown already under way or done (its host callback, say,
+    // closes the session) is not repeated.
+    if (!rootStorage || shutDown_) return;
+    // Declared first, let go last: the session outlives everything below,
+    // and what it owned is released when the last hold lets go.
     const XLSessionHold hold(this);
-    shuttingDown_ = true;
-    // Whatever throws below (the host's callback, an Excel call), the session
-    // is uncounted exactly once, and Excel's late calls find no session.
+    shutDown_ = true;
+    // Whatever throws below, the session is uncounted exactly once, and
+    // Excel's late calls find no session.
     struct EndOfSession {
         XLContext* ctx;
         ~EndOfSession() {
             ctx->Uncount();
             ctx->DisconnectFromExcel();
-            ctx->shuttingDown_ = false;
         }
     } end_of_session{this};
-    shutDown_ = true;
-    if (shutdownCallback) shutdownCallback();
+    if (shutdownCallback) RunShutdownCallback(shutdownCallback);
     workbookSink.Unadvise();
     if (workbook) OleObjectOf(workbook)->Unadvise(adviseCookie);
+    // Taken out of the record now, released when the last hold lets go. What
+    // the storages still buffer reaches the working copy now, as their
+    // release would write it: the loop may copy the file before that.
+    if (sheetStorage) sheetStorage->Commit(STGC_DEFAULT);
+    if (rootStorage) rootStorage->Commit(STGC_DEFAULT);
+    released_.functions = std::move(functions);
+    released_.sheetStorage = std::move(sheetStorage);
+    DisconnectFromExcel();
+    released_.clientSite = std::move(clientSite);
+    released_.workbook = std::move(workbook);
+    released_.rootStorage = std::move(rootStorage);
 #ifdef SHEETLNK_LEGACY
-    if (application && startedExcel) {
-        platform::Call(application.get(), xl::kQuit);
-        CLSID clsid;
-        if (SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &clsid))) {
-            ComPtr<IUnknown> running;
-            GetActiveObject(clsid, nullptr, running.put());
-        }
-    }
-    functions.reset();
-    sheetStorage.reset();
-    DisconnectFromExcel();
-    clientSite.reset();
-    workbook.reset();
-    application.reset();
-    rootStorage.reset();
+    quitOwed_ = startedExcel;
+    released_.application = std::move(application);
 #else
-    functions.reset();
-    sheetStorage.reset();
-    DisconnectFromExcel();
-    clientSite.reset();
-    workbook.reset();
-    rootStorage.reset();
     // Decided only now: the host's callback may have closed other sessions.
     // Excel is quit by the last session that started it; a start that failed
     // (never counted) started it for nobody else, unless other sessions live.
     const bool last_live_session = counted_ ? g_contextCount == 1 : g_contextCount == 0;
     Uncount();
-    if (application && startedExcel && last_live_session) QuitExcel();
+    quitOwed_ = startedExcel && last_live_session;
+    if (quitOwed_) released_.application = std::move(application);
+#endif
+}
+
+void XLContext::ReleaseAfterShutdown() {
+    if (!shutDown_) return;
+    Released released = std::move(released_);
+    released.functions.reset();
+    released.sheetStorage.reset();
+    released.clientSite.reset();
+    released.workbook.reset();
+    released.rootStorage.reset();
+    // The start hands over an Application it read only after the close.
+    if (quitOwed_ && !released.application) released.application = std::move(application);
+    if (!quitOwed_ || !released.application) return;
+    quitOwed_ = false;
+#ifdef SHEETLNK_LEGACY
+    platform::Call(released.application.get(), xl::kQuit);
+    CLSID clsid;
+    if (SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &clsid))) {
+        ComPtr<IUnknown> running;
+        GetActiveObject(clsid, nullptr, running.put());
+    }
+#else
+    // A session started meanwhile uses the Excel that is still running.
+    if (g_contextCount != 0) return;
+    QuitExcel(std::move(released.application));
 #endif
 }
 
@@ -181,14 +236,14 @@ void TerminateIfStillThere(HWND excel_window) {
 
 }  // namespace
 
-void XLContext::QuitExcel() {
+void XLContext::QuitExcel(ComPtr<IDispatch> excel) {
     Variant hwnd_value;
     HWND excel_window = nullptr;
-    if (SUCCEEDED(XL__ask_application_hwnd(application.get(), hwnd_value.put())) &&
+    if (SUCCEEDED(XL__ask_application_hwnd(excel.get(), hwnd_value.put())) &&
         SUCCEEDED(VariantChangeType(&hwnd_value, &hwnd_value, 0, VT_I4)))
         excel_window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(hwnd_value.lVal));
 
-    IDispatch* app = application.get();
+    IDispatch* app = excel.get();
     // Excel is told to quit also when it refuses to hide or to stop asking;
     // the first refusal is raised once the rest is done.
     std::exception_ptr refusal;
@@ -202,7 +257,7 @@ void XLContext::QuitExcel() {
     keep_refusal([&] { platform::Put(app, platform::IdOfName(app, L"Visible"), false); });
     keep_refusal([&] { platform::Put(app, xl::kDisplayAlerts, false); });
     platform::Call(app, xl::kQuit);
-    application.reset();
+    excel.reset();
 
     TerminateIfStillThere(excel_window);
     if (refusal) std::rethrow_exception(refusal);

@@ -154,12 +154,46 @@ TEST(SessionEnd, QuitAfterTheLoopRanOnlyLeavesTheLoopAndCleansTheMenuBar) {
     SessionWorld world;
     const int port = StartNew(world, "looped.prt");
     XLContext* ctx = world.Context(port);
-    ctx->loopStarted = true;
-    hoststub::State().loop_stack.push_back({7, false, 0});
-    hoststub::State().loop_results.push_back(-1);
-    EXPECT_EQ(world.dll.Entry<Quit>(0, 2)(ctx), 0);
-    EXPECT_EQ(hoststub::State().loop_results.back(), 1) << "the spreadsheet loop was told to end";
+    g_shutdowns = 0;
+    world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, CountShutdown);
+    std::shared_ptr<excel_standin::CommandBarModel> bar;
+    for (const auto& candidate : world.excel.Excel().command_bars)
+        if (candidate->name == L"Worksheet Menu Bar") bar = candidate;
+    ASSERT_TRUE(bar);
+    bar->controls.clear();
+    auto control = [&](const wchar_t* tag, bool built_in) {
+        auto c = std::make_shared<excel_standin::ControlModel>();
+        c->tag = tag;
+        c->caption = tag;
+        c->built_in = built_in;
+        bar->controls.push_back(c);
+        return c;
+    };
+    auto file = control(L"", true);
+    auto added = control(L"TMZmenu1", false);
+    auto relabelled = control(L"TMZedit", true);
+    hoststub::State().confirmation_responses[port] = 2;
+    hoststub::State().loop_results.clear();
+    world.excel.Log().Clear();
+
+    // The session's own loop runs; the host quits from inside it.
+    hoststub::State().loop_body = [&](EVT_loop_attributes_s&) {
+        EXPECT_EQ(world.dll.Entry<Quit>(0, 2)(ctx), 0);
+        EXPECT_TRUE(hoststub::State().loop_stack.back().ended) << "the session's loop was not told to end";
+    };
+    world.dll.Entry<void (*)(XLContext*)>(1, 7)(ctx);
+    hoststub::State().loop_body = nullptr;
+
+    EXPECT_EQ(hoststub::State().loop_results, std::vector<int>{1});
+#ifdef SHEETLNK_LEGACY
+    EXPECT_EQ(bar->resets, 1) << "the legacy build resets the whole bar";
+#else
+    EXPECT_EQ(bar->controls, (std::vector<std::shared_ptr<excel_standin::ControlModel>>{file, relabelled}));
+    EXPECT_EQ(relabelled->resets, 1);
+#endif
+    EXPECT_EQ(g_shutdowns, 0) << "quitting after the loop ran shut the session down";
     EXPECT_TRUE(ctx->workbook) << "the session stays open";
+    EXPECT_EQ(world.excel.Log().Count(L"Close", L"IOleObject"), 0u);
 }
 
 TEST(SessionEvents, BeforeCloseAsksTheHostAndCancelsOnlyWhenItRefuses) {

@@ -13,6 +13,7 @@
 #include "session/XLContext.h"
 #include "platform/bstr.h"
 #include "standin/excel/objects.h"
+#include "support/host_errors.h"
 #include "support/leak_accounting.h"
 #include "support/message_boxes.h"
 #include "support/session_world.h"
@@ -27,9 +28,14 @@ using ContextEntry = void (*)(XLContext*);
 
 int g_shutdowns = 0;
 void CountShutdown() { ++g_shutdowns; }
+// The host fails in its shutdown callback, the way its build raises errors.
 void ThrowingShutdown() {
     ++g_shutdowns;
+#ifdef SHEETLNK_LEGACY
+    HOSTSTUB_raise_error(9);
+#else
     throw std::runtime_error("the host failed while the session shut down");
+#endif
 }
 
 int StartNew(SessionWorld& world, const char* name) {
@@ -123,7 +129,8 @@ TEST(SessionLifetime, AThrowingShutdownCallbackStillEndsTheSessionCleanly) {
     ASSERT_TRUE(FileExists(working_copy));
     g_shutdowns = 0;
     world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, ThrowingShutdown);
-    world.Close(port);
+    EXPECT_FALSE(testing_host::HostErrorReachedTheHost([&] { world.Close(port); }))
+        << "the host error jumped past the session's shutdown";
     EXPECT_EQ(g_shutdowns, 1);
     EXPECT_FALSE(FileExists(working_copy)) << "the working copy stayed on disk";
 
@@ -191,10 +198,17 @@ TEST(SessionLifetime, AStartThatFailsAfterTheObjectExistsLeavesNoOrphan) {
 TEST(SessionLifetime, AHostErrorBeforeTheWorkingCopyFailsTheStart) {
     SessionWorld world;
     hoststub::State().on_call = [](const std::string& name) {
-        if (name == "SPRD_create_port") throw std::runtime_error("the host could not make a port");
+        if (name != "SPRD_create_port") return;
+#ifdef SHEETLNK_LEGACY
+        HOSTSTUB_raise_error(3);
+#else
+        throw std::runtime_error("the host could not make a port");
+#endif
     };
     int result = 0;
-    EXPECT_NO_THROW(result = world.Start(world.PartPath("early.prt"), true));
+    EXPECT_NO_THROW(EXPECT_FALSE(testing_host::HostErrorReachedTheHost(
+        [&] { result = world.Start(world.PartPath("early.prt"), true); })))
+        << "the host error jumped past the new session";
     hoststub::State().on_call = nullptr;
     EXPECT_EQ(result, -1430004);
     EXPECT_EQ(hoststub::State().CountOf("SPRD_delete_port"), 0) << "no port was made";
