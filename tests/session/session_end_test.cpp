@@ -31,6 +31,27 @@ std::string FileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Excel's "Worksheet Menu Bar", its controls taken away; null without one.
+std::shared_ptr<excel_standin::CommandBarModel> EmptiedMenuBar(SessionWorld& world) {
+    for (const auto& bar : world.excel.Excel().command_bars) {
+        if (bar->name != L"Worksheet Menu Bar") continue;
+        bar->controls.clear();
+        return bar;
+    }
+    return nullptr;
+}
+
+// A control at the end of the bar, captioned with its tag.
+std::shared_ptr<excel_standin::ControlModel> AddControl(excel_standin::CommandBarModel& bar, const wchar_t* tag,
+                                                        bool built_in) {
+    auto control = std::make_shared<excel_standin::ControlModel>();
+    control->tag = tag;
+    control->caption = tag;
+    control->built_in = built_in;
+    bar.controls.push_back(control);
+    return control;
+}
+
 int StartNew(SessionWorld& world, const char* name) {
     const int port = world.Start(world.PartPath(name), true);
     EXPECT_GT(port, 0) << hoststub::State().log;
@@ -118,19 +139,9 @@ TEST(SessionEnd, QuitRemovesTheHostsControlsAndClosesASessionWhoseLoopNeverRan) 
     XLContext* ctx = world.Context(port);
     g_shutdowns = 0;
     world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, CountShutdown);
-    std::shared_ptr<excel_standin::CommandBarModel> bar;
-    for (const auto& candidate : world.excel.Excel().command_bars)
-        if (candidate->name == L"Worksheet Menu Bar") bar = candidate;
+    const auto bar = EmptiedMenuBar(world);
     ASSERT_TRUE(bar);
-    bar->controls.clear();
-    auto control = [&](const wchar_t* tag, bool built_in) {
-        auto c = std::make_shared<excel_standin::ControlModel>();
-        c->tag = tag;
-        c->caption = tag;
-        c->built_in = built_in;
-        bar->controls.push_back(c);
-        return c;
-    };
+    auto control = [&](const wchar_t* tag, bool built_in) { return AddControl(*bar, tag, built_in); };
     auto file = control(L"", true);
     auto added1 = control(L"TMZmenu1", false);
     auto added2 = control(L"TMZmenu2", false);
@@ -156,19 +167,9 @@ TEST(SessionEnd, QuitAfterTheLoopRanOnlyLeavesTheLoopAndCleansTheMenuBar) {
     XLContext* ctx = world.Context(port);
     g_shutdowns = 0;
     world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, CountShutdown);
-    std::shared_ptr<excel_standin::CommandBarModel> bar;
-    for (const auto& candidate : world.excel.Excel().command_bars)
-        if (candidate->name == L"Worksheet Menu Bar") bar = candidate;
+    const auto bar = EmptiedMenuBar(world);
     ASSERT_TRUE(bar);
-    bar->controls.clear();
-    auto control = [&](const wchar_t* tag, bool built_in) {
-        auto c = std::make_shared<excel_standin::ControlModel>();
-        c->tag = tag;
-        c->caption = tag;
-        c->built_in = built_in;
-        bar->controls.push_back(c);
-        return c;
-    };
+    auto control = [&](const wchar_t* tag, bool built_in) { return AddControl(*bar, tag, built_in); };
     auto file = control(L"", true);
     auto added = control(L"TMZmenu1", false);
     auto relabelled = control(L"TMZedit", true);
