@@ -15,6 +15,7 @@
 
 #include "hostapi/host_types.h"
 #include "platform/bstr.h"
+#include "support/menu_bar_text.h"
 #include "support/open_session.h"
 #include "support/recorded_menu_callbacks.h"
 
@@ -22,6 +23,7 @@ using excel_standin::ControlModel;
 using testing_host::Fired;
 using testing_host::g_fired;
 using testing_host::OpenSession;
+using testing_host::Describe;
 using testing_host::RecordingCallback;
 
 namespace {
@@ -40,20 +42,6 @@ std::vector<Fired> g_second_fired;
 void SecondSessionCallback(std::int32_t data, std::int32_t tag) { g_second_fired.push_back({data, tag}); }
 
 using ControlPtr = std::shared_ptr<ControlModel>;
-
-// A control's state and its popup's items, one line each.
-void Describe(const ControlModel& c, const std::wstring& indent, std::wstring& out) {
-    out += indent + std::to_wstring(c.type) + L" " + std::to_wstring(c.id) + L" [" + c.caption + L"] tag[" + c.tag +
-           L"] action[" + c.on_action + L"]" + (c.enabled ? L"" : L" disabled") + (c.visible ? L"" : L" hidden") +
-           (c.begin_group ? L" group" : L"") + L"\n";
-    for (const auto& item : c.controls) Describe(*item, indent + L"  ", out);
-}
-
-std::wstring Describe(const excel_standin::CommandBarModel& bar) {
-    std::wstring out;
-    for (const auto& c : bar.controls) Describe(*c, L"", out);
-    return out;
-}
 
 bool Holds(const ControlModel& popup, const ControlPtr& item) {
     for (const auto& c : popup.controls) {
