@@ -57,6 +57,15 @@ bool IsChartSheet(IDispatch* sheet) {
     return true;
 }
 
+// The id names a position, and the user may have inserted or moved sheets:
+// a worksheet there holds the user's data, and only a chart sheet is the
+// entry's to change. True (logged, nothing done) when the sheet is none.
+bool RefusedAsNoChartSheet(IDispatch* sheet, const char* entry, int graph_id, const char* nothing_done) {
+    if (IsChartSheet(sheet)) return false;
+    ERROR_lprintf("SHEETLNK: %s: sheet %d is not a chart sheet; nothing %s\n", entry, graph_id, nothing_done);
+    return true;
+}
+
 void ShowWorkbookObject(XLContext* ctx, LONG verb) {
     const platform::ComPtr<IOleObject> object = XL__session_ole_object(ctx);
     object->DoVerb(verb, nullptr, ctx->clientSite.get(), 0, nullptr, nullptr);
@@ -107,10 +116,8 @@ int XL_delete_graph(XLContext* ctx, int graph_id) {
             alerts.Restore();
             return 0;
         }
-        // The id may name a worksheet by now; its data is the user's.
-        if (!IsChartSheet(chart.get())) {
+        if (RefusedAsNoChartSheet(chart.get(), "XL_delete_graph", graph_id, "deleted")) {
             alerts.Restore();
-            ERROR_lprintf("SHEETLNK: XL_delete_graph: sheet %d is not a chart sheet; nothing deleted\n", graph_id);
             return 0;
         }
         platform::Call(chart.get(), xl::kDelete);
@@ -139,6 +146,7 @@ int XL_rename_graph(XLContext* ctx, int graph_id, const char* name) {
     return XL_ENTRY(XL_FILE_TAG(SPRDGraph), 0) {
         Dispatch chart;
         if (!XL__translate_graphid_to_chartobject(ctx, graph_id, chart)) return 0;
+        if (RefusedAsNoChartSheet(chart.get(), "XL_rename_graph", graph_id, "renamed")) return 0;
         platform::Put(chart.get(), xl::kName, platform::Bstr::FromAnsi(name));
         return 1;
     } XL_END_ENTRY;

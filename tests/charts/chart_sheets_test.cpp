@@ -2,6 +2,8 @@
 // interface 1, slot 6 (show), against the stand-in Excel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chart_session.h"
 
 using excel_standin::SheetModel;
@@ -200,6 +202,23 @@ TEST_F(ChartSheets, RenamingAChartPutsItsName) {
     EXPECT_EQ(Entry<RenameGraph>(3, 4)(ctx_, 5, "Other"), 0);
     EXPECT_EQ(Calls(), (std::vector<std::wstring>{L"Workbook.Sheets get()", L"Sheets.Count get()"}));
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The user moved the chart sheet to the front: the host's id now names a
+// worksheet, whose name is the user's and stays.
+TEST_F(ChartSheets, RenamingByAnIdThatNamesAWorksheetRenamesNothing) {
+    AddChart();
+    std::rotate(Book().sheets.begin(), Book().sheets.begin() + 3, Book().sheets.end());
+    ASSERT_EQ(Sheet(4).name, L"Sheet3");
+    EXPECT_EQ(Entry<RenameGraph>(3, 4)(ctx_, 4, "Deflection"), 0);
+    EXPECT_EQ(Sheet(4).name, L"Sheet3");
+    EXPECT_EQ(Sheet(1).name, L"Chart1");
+    EXPECT_EQ(Log().Count(L"Name"), 0u);
+    EXPECT_EQ(HostLog(), "SHEETLNK: XL_rename_graph: sheet 4 is not a chart sheet; nothing renamed\n");
+    EXPECT_TRUE(Boxes().empty());
+    // The chart sheet at its new position is renamed.
+    EXPECT_EQ(Entry<RenameGraph>(3, 4)(ctx_, 1, "Deflection"), 1);
+    EXPECT_EQ(Sheet(1).name, L"Deflection");
 }
 
 TEST_F(ChartSheets, ShowingAChartActivatesItAndShowsTheObject) {

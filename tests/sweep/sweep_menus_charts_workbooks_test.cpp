@@ -498,8 +498,9 @@ TEST_F(ChartSweep, ChartEntries) {
          {{L"IOleObject.DoVerb", Silent(1)}}, restore},
         {"XL_set_plot_area (set)"_row, plot_area_set, sweep::Gives(1, "20 150"), Fails(0), "20 150", {}, restore},
         {"XL_set_plot_area (read back)"_row, plot_area_read_back, sweep::Gives(1, "full"), Fails(0, "prefix"), "", {}, restore},
+        // A sheet that does not know ChartType is no chart: nothing renamed.
         {"XL_rename_graph"_row, [&] { return Result(At<RenameGraph>(3, 4)(ctx(), graph, "Loads chart")); }, sweep::Gives(1), Fails(0), "",
-         {}, restore},
+         {{L"Chart.ChartType=Lookup", Silent(0)}}, restore},
         {"XL_create_graph"_row, create, sweep::Gives(1, "id 5"), Fails(0, "id -7"), "",
          {{L"Chart.SeriesCollection", created_then_failed},
           {L"SeriesCollection.Count", created_then_failed},
