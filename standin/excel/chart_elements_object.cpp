@@ -27,6 +27,12 @@ bool IsLineChartType(long type) noexcept {
            (type >= xlXYScatterSmooth && type <= xlXYScatterLinesNoMarkers);
 }
 
+bool HasSeriesFill(long type) noexcept {
+    // Line, XY line and radar line series are drawn as lines and have no area;
+    // areas, bars, columns, pies, filled radars and plain scatter charts take a fill.
+    return !IsLineChartType(type) && type != -4151 && type != 81;
+}
+
 bool HasMarkers(long type) noexcept {
     return IsXYChartType(type) || type == 4 || (type >= 63 && type <= 67) || type == -4151 || type == 81;
 }

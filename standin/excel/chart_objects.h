@@ -22,7 +22,8 @@ inline constexpr long xlRows = 1, xlColumns = 2;
 // Kinds of chart type.
 bool IsKnownChartType(long type) noexcept;
 bool IsXYChartType(long type) noexcept;
-bool IsLineChartType(long type) noexcept;     // series drawn as lines: no fill
+bool IsLineChartType(long type) noexcept;     // line and XY line charts: series drawn as lines
+bool HasSeriesFill(long type) noexcept;       // a series has an area to fill (not a line)
 bool HasMarkers(long type) noexcept;          // series can carry markers
 bool IsPieChartType(long type) noexcept;      // no axes
 bool Is3DChartType(long type) noexcept;       // a series axis

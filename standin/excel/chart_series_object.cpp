@@ -114,7 +114,7 @@ private:
         ChartSeriesModel& s = Model(&chart);
         if (!call.is_put()) return Variant(s.pattern);
         // A series drawn as a line has no area to fill.
-        if (IsLineChartType(chart->chart_type)) Refuse(L"Pattern");
+        if (!HasSeriesFill(chart->chart_type)) Refuse(L"Pattern");
         const long pattern = call.ValueLong();
         if (pattern != 1 && pattern != xlNone && pattern != xlAutomatic && !(pattern >= 9 && pattern <= 18) &&
             !(pattern >= -4128 && pattern <= -4121) && pattern != -4162 && pattern != -4166) {
@@ -128,7 +128,7 @@ private:
         ChartSeriesModel& s = Model(&chart);
         long& field = IsBorder() ? s.border_color_index : s.interior_color_index;
         if (!call.is_put()) return Variant(field);
-        if (!IsBorder() && IsLineChartType(chart->chart_type)) Refuse(L"ColorIndex");
+        if (!IsBorder() && !HasSeriesFill(chart->chart_type)) Refuse(L"ColorIndex");
         const long index = call.ValueLong();
         if (index != xlAutomatic && index != xlNone && (index < 1 || index > 56)) Refuse(L"ColorIndex");
         field = index;

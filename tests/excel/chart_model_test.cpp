@@ -190,6 +190,36 @@ TEST(StandinCharts, MarkersAreRefusedOnBarsAndPiesWhoseFillIsThere) {
     }
 }
 
+TEST(StandinCharts, SeriesDrawnAsLinesRefuseAFill) {
+    ChartWorld w;
+    excel_standin::ChartSeriesModel s;
+    s.id = w.model->next_series_id++;
+    s.values = L"Sheet1!$B$1:$B$3";
+    w.model->series.push_back(s);
+    const Dispatch interior = GetDispatch(w.Series(1).get(), 0x81);
+    // Line, XY line and radar line charts.
+    for (const long type : {4L, 63L, 64L, 65L, 66L, 67L, 72L, 73L, 74L, 75L, -4151L, 81L}) {
+        SCOPED_TRACE(type);
+        Put(w.chart.get(), 0x578, type);
+        EXPECT_TRUE(ChartWorld::Refused([&] { Put(interior.get(), 0x5f, -4126); }));
+        EXPECT_TRUE(ChartWorld::Refused([&] { Put(interior.get(), 0x61, 3); }));
+    }
+    // Filled radars, areas, columns, pies and scatter charts.
+    for (const long type : {82L, 1L, 51L, 5L, -4169L}) {
+        SCOPED_TRACE(type);
+        Put(w.chart.get(), 0x578, type);
+        EXPECT_FALSE(ChartWorld::Refused([&] { Put(interior.get(), 0x5f, -4126); }));
+        EXPECT_FALSE(ChartWorld::Refused([&] { Put(interior.get(), 0x61, 3); }));
+    }
+    // A filled radar carries no markers; the radar line types do.
+    Put(w.chart.get(), 0x578, 82);
+    EXPECT_TRUE(ChartWorld::Refused([&] { Put(w.Series(1).get(), 0x48, 8); }));
+    for (const long type : {-4151L, 81L}) {
+        Put(w.chart.get(), 0x578, type);
+        EXPECT_FALSE(ChartWorld::Refused([&] { Put(w.Series(1).get(), 0x48, 8); })) << type;
+    }
+}
+
 TEST(StandinCharts, AChartSheetNameFollowsTheRulesOfSheetNames) {
     ChartWorld w;
     for (const wchar_t* name : {L"Load/Case", L"a:b", L"[x]", L"x*", L"why?", L"back\\slash", L"", L"Sheet2",
