@@ -87,6 +87,14 @@ int LineStyleOf(IDispatch* series) { return static_cast<int>(platform::Get(Borde
 
 long ChartTypeOf(IDispatch* chart_sheet) { return platform::Get(chart_sheet, chart::kChartType).as_long(); }
 
+// XY lines smoothed, with markers or without. Both read back as the host's
+// smoothed code: no code writes the type without markers, but the smoothed
+// one keeps the curve, and the marker step of the same record puts the
+// series' markers (none) back.
+bool IsSmoothedXYType(long type) {
+    return type == chart::kXlXYScatterSmooth || type == chart::kXlXYScatterSmoothNoMarkers;
+}
+
 // The host's code for a series without markers.
 constexpr int kNoMarker = 0;
 
@@ -106,6 +114,24 @@ bool ChartTypeHasMarkers(long type) {
         case 81:                      // xlRadarMarkers
             return true;
         default: return false;
+    }
+}
+
+// Series drawn as lines only (line, XY line and radar line charts) have no
+// area to fill: Excel refuses their Interior's Pattern and ColorIndex.
+bool ChartTypeHasFill(long type) {
+    switch (type) {
+        case 4:                       // xlLine
+        case 63: case 64:             // xlLineStacked, xlLineStacked100
+        case 65: case 66: case 67:    // xlLineMarkers, xlLineMarkersStacked, xlLineMarkersStacked100
+        case chart::kXlXYScatterSmooth:
+        case chart::kXlXYScatterSmoothNoMarkers:
+        case chart::kXlXYScatterLines:
+        case chart::kXlXYScatterLinesNoMarkers:
+        case -4151:                   // xlRadar
+        case 81:                      // xlRadarMarkers
+            return false;
+        default: return true;
     }
 }
 
@@ -183,10 +209,7 @@ int XL_set_series(XLContext* ctx, int graph_id, int series, XL_series_t* rec, in
         } else {
             const long type = ChartTypeOf(chart_sheet.get());
             const int line_style = LineStyleOf(item.get());
-            rec->curve_type = line_style == chart::kXlLineStyleNone ? 0
-                              : type == chart::kXlXYScatterLines ? 1
-                              : type == chart::kXlXYScatterSmooth ? 2
-                                                                  : 1;
+            rec->curve_type = line_style == chart::kXlLineStyleNone ? 0 : IsSmoothedXYType(type) ? 2 : 1;
         }
 
         if (mask & 0x08) PutMarker(chart_sheet.get(), item.get(), rec->marker);
@@ -337,11 +360,12 @@ void ApplyBorder(XLContext* ctx, IDispatch* series, XL_series_attributes_t* rec,
 }
 
 // The fill rows; false when a set bit asked for a fill the chart cannot have.
+// Such a bit puts nothing and the rows after it still run.
 bool ApplyFill(XLContext* ctx, IDispatch* chart_sheet, IDispatch* series, XL_series_attributes_t* rec, int mask) {
     bool supported = true;
     const auto interior = [series] { return XL__get_object(series, chart::kInterior); };
 
-    if (ChartTypeOf(chart_sheet) == chart::kXlXYScatterLines) {
+    if (!ChartTypeHasFill(ChartTypeOf(chart_sheet))) {
         if (mask & kPatternBit) supported = false;
         else rec->pattern = 1;
     } else if (mask & kPatternBit) {
@@ -350,7 +374,7 @@ bool ApplyFill(XLContext* ctx, IDispatch* chart_sheet, IDispatch* series, XL_ser
         rec->pattern = PatternFromExcel(platform::Get(interior().get(), chart::kPattern).as_long());
     }
 
-    if (ChartTypeOf(chart_sheet) == chart::kXlXYScatterLines) {
+    if (!ChartTypeHasFill(ChartTypeOf(chart_sheet))) {
         // A line has no fill: read back as the automatic colour.
         if (mask & kFillColor) supported = false;
         else rec->fill_color = 0;
@@ -401,7 +425,7 @@ int XL_set_graph_attributes(XLContext* ctx, int graph_id, int series, XL_series_
             platform::Put(chart_sheet.get(), chart::kChartType, static_cast<int>(type));
         } else {
             const long type = ChartTypeOf(chart_sheet.get());
-            rec->chart_type = type == chart::kXlXYScatter ? 0 : type == chart::kXlXYScatterSmooth ? 2 : 1;
+            rec->chart_type = type == chart::kXlXYScatter ? 0 : IsSmoothedXYType(type) ? 2 : 1;
         }
 
         if (!ApplyFill(ctx, chart_sheet.get(), item.get(), rec, mask)) result = 0;

@@ -278,7 +278,7 @@ TEST_F(ChartSeries, TheCurveTypeChangesTheChartOrHidesTheLine) {
         long type;
         long line_style;
         int curve;
-    } reads[] = {{74, 1, 1}, {72, 1, 2}, {-4169, -4142, 0}, {-4169, 1, 1}, {73, 1, 1}};
+    } reads[] = {{74, 1, 1}, {72, 1, 2}, {-4169, -4142, 0}, {-4169, 1, 1}, {73, 1, 2}, {75, 1, 1}, {73, -4142, 0}};
     for (const auto& r : reads) {
         SCOPED_TRACE(r.type);
         chart_->chart_type = r.type;
@@ -506,6 +506,126 @@ TEST_F(ChartSeries, AFillOnAnXYLineChartIsRefusedAndOnAScatterChartPut) {
     EXPECT_EQ(chart_->series[0].interior_color_index, 1);
 }
 
+// Series drawn as lines have no area to fill: a set fill bit puts nothing and
+// makes the result 0, the rows after it (the marker) still run, and read back
+// the fill is none in the automatic colour.
+TEST_F(ChartSeries, LineChartsTakeNoFillAndStillPutTheMarker) {
+    AddDefaultSeries();
+    for (const long type : {4L, 63L, 64L, 65L, 66L, 67L, 72L, 73L, 74L, 75L, -4151L, 81L}) {
+        SCOPED_TRACE(type);
+        chart_->chart_type = type;
+        chart_->series[0].marker_style = 8;
+        Log().Clear();
+        XL_series_attributes_t rec = AttributesRecord();
+        rec.pattern = 7;
+        rec.fill_color = 2;
+        rec.marker = 4;
+        EXPECT_EQ(Attributes(1, &rec, kTexts | 0x200000 | 0x400000 | 0x8000), 0);
+        EXPECT_EQ(Log().Count(L"Pattern"), 0u);
+        EXPECT_EQ(Log().Count(L"ColorIndex", L"Interior"), 0u);
+        EXPECT_EQ(chart_->series[0].marker_style, 2);
+        rec = AttributesRecord();
+        EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
+        EXPECT_EQ(rec.pattern, 1);
+        EXPECT_EQ(rec.fill_color, 0);
+        EXPECT_EQ(rec.marker, 4);
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
+// Areas, columns, filled radars and plain scatter charts take the fill.
+TEST_F(ChartSeries, ChartsWithAnAreaTakeTheFill) {
+    AddDefaultSeries();
+    for (const long type : {-4169L, 1L, 51L, 82L}) {
+        SCOPED_TRACE(type);
+        chart_->chart_type = type;
+        chart_->series[0].pattern = 1;
+        XL_series_attributes_t rec = AttributesRecord();
+        rec.pattern = 5;
+        rec.fill_color = 2;
+        EXPECT_EQ(Attributes(1, &rec, kTexts | 0x600000), 1);
+        EXPECT_EQ(chart_->series[0].pattern, -4125);
+        EXPECT_EQ(chart_->series[0].interior_color_index, 1);
+        rec = AttributesRecord();
+        EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
+        EXPECT_EQ(rec.pattern, 5);
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
+// Radar charts with lines carry markers; a filled radar has none.
+TEST_F(ChartSeries, RadarLinesCarryMarkersAndFilledRadarsNone) {
+    AddDefaultSeries();
+    const struct {
+        long type;
+        bool markers;
+    } cases[] = {{-4151, true}, {81, true}, {82, false}, {4, true}, {-4169, true}, {51, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        chart_->chart_type = c.type;
+        chart_->series[0].marker_style = 8;
+        Log().Clear();
+        XL_series_attributes_t rec = AttributesRecord();
+        EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
+        EXPECT_EQ(rec.marker, c.markers ? 2 : 0);
+        rec = AttributesRecord();
+        rec.marker = 4;
+        EXPECT_EQ(Attributes(1, &rec, kTexts | 0x8000), c.markers ? 1 : 0);
+        EXPECT_EQ(chart_->series[0].marker_style, c.markers ? 2 : 8);
+        XL_series_t series = SeriesRecord(x_, y_, name_);
+        series.marker = 3;
+        EXPECT_EQ(Series(1, &series, 0x4B), 1);
+        EXPECT_EQ(chart_->series[0].marker_style, c.markers ? 3 : 8);
+        EXPECT_EQ(Log().Count(L"MarkerStyle"), c.markers ? 3u : 0u);
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
+// A record read back and written back unchanged leaves the chart's curve and
+// markers as they were: smoothed lines stay smoothed, also without markers.
+TEST_F(ChartSeries, AnUnchangedRecordWrittenBackKeepsTheCurveAndMarkers) {
+    // As Excel holds them: the types without markers have series marked
+    // none, and a scatter chart's series have no line.
+    const struct {
+        long type;
+        long marker_style;
+        long line_style;
+    } cases[] = {{72, 8, 1}, {73, -4142, 1}, {74, 8, 1}, {75, -4142, 1}, {-4169, 8, -4142}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const bool smooth = c.type == 72 || c.type == 73;
+        const auto reset = [&] {
+            chart_->series.clear();
+            AddDefaultSeries();
+            chart_->chart_type = c.type;
+            chart_->series[0].smooth = smooth;
+            chart_->series[0].marker_style = c.marker_style;
+            chart_->series[0].line_style = c.line_style;
+        };
+        reset();
+        XL_series_attributes_t rec = AttributesRecord();
+        EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
+        EXPECT_EQ(Attributes(1, &rec, kTexts | 0x80000 | 0x8000 | 0x600000), c.type == -4169 ? 1 : 0);
+        EXPECT_EQ(chart_->series[0].smooth, smooth);
+        EXPECT_EQ(chart_->series[0].marker_style, c.marker_style);
+        EXPECT_EQ(chart_->chart_type == -4169, c.type == -4169);
+
+        reset();
+        XL_series_t series = SeriesRecord(x_, y_, name_);
+        EXPECT_EQ(Series(1, &series, 0x43), 1);
+        EXPECT_EQ(Series(1, &series, 0x43 | 0x08 | 0x10 | 0x20), 1);
+        EXPECT_EQ(chart_->series[0].smooth, smooth);
+        EXPECT_EQ(chart_->series[0].marker_style, c.marker_style);
+        EXPECT_EQ(chart_->series[0].line_style, c.line_style);
+        EXPECT_EQ(chart_->chart_type == -4169, c.type == -4169);
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
 TEST_F(ChartSeries, TheChartTypeBitSetsAnXYTypeAndReadsBackItsCurve) {
     AddDefaultSeries();
     const struct {
@@ -519,7 +639,7 @@ TEST_F(ChartSeries, TheChartTypeBitSetsAnXYTypeAndReadsBackItsCurve) {
         EXPECT_EQ(Attributes(1, &rec, kTexts | 0x80000), 1);
         EXPECT_EQ(chart_->chart_type, p.type);
     }
-    for (const auto& [type, code] : {std::pair{73L, 1}, {72L, 2}, {-4169L, 0}, {65L, 1}}) {
+    for (const auto& [type, code] : {std::pair{73L, 2}, {72L, 2}, {74L, 1}, {75L, 1}, {-4169L, 0}, {65L, 1}}) {
         chart_->chart_type = type;
         XL_series_attributes_t rec = AttributesRecord();
         EXPECT_EQ(Attributes(1, &rec, kTexts), 1);
