@@ -52,20 +52,21 @@ endif()
 string(SUBSTRING "${headers}" ${table_at} -1 table)
 string(FIND "${table}" "\n\n" table_end)
 string(SUBSTRING "${table}" 0 ${table_end} table)
-string(REGEX MATCHALL "\\][ \t]+[A-Za-z_][A-Za-z0-9_@]*" exports "${table}")
-list(TRANSFORM exports REPLACE "^\\][ \t]+" "")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_@]*" exports "${table}")
+list(TRANSFORM exports REPLACE "^\\[ *[0-9]+\\] " "")
 list(SORT exports)
 set(expected DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer)
 if(NOT exports STREQUAL expected)
     message(FATAL_ERROR "${DLL}: exports are '${exports}', not '${expected}'")
 endif()
 
-# Resource types as objdump names them: the type library by its name
-# "TYPELIB", the string table by its numbered type 6 (RT_STRING).
-if(NOT headers MATCHES "name: \\[[^]]*\\] TYPELIB" AND NOT headers MATCHES "TYPELIB")
+# Resource types as objdump lists them at the top level of the resource
+# directory (offset, three spaces): the type library by its name "TYPELIB",
+# the string table by its numbered type 6 (RT_STRING).
+if(NOT headers MATCHES "\n[0-9a-f]+   Entry: name: [^\n]*: TYPELIB,")
     message(FATAL_ERROR "${DLL}: no TYPELIB resource")
 endif()
-if(NOT headers MATCHES "Entry: ID: 0x0*6[^0-9a-fA-F]")
+if(NOT headers MATCHES "\n[0-9a-f]+   Entry: ID: 0x0*6,")
     message(FATAL_ERROR "${DLL}: no string table resource")
 endif()
 message(STATUS "${DLL}: stripped (debug file ${debug_name}); exports ${exports}")
