@@ -11,6 +11,7 @@
 #include "callbacks/XLQVFunctions.h"
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
+#include "standin/excel/child_process.h"
 #include "support/host_world.h"
 
 using platform::Bstr;
@@ -290,16 +291,9 @@ TEST_F(TypeLibrary, UnregisterServerRemovesNothingAndSucceeds) {
 TEST(TypeLibraryRegsvr32, RegistersTheLibraryThroughTheSystemTool) {
     UnRegisterTypeLib(kLibId, 1, 0, 0x409, kSysKind);
     ASSERT_TRUE(RegisteredPath().empty());
-    std::wstring command = L"regsvr32.exe /s \"" + testing_host::BesideExecutable(L"sheetlnk.dll") + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD exit_code = 1;
-    GetExitCodeProcess(process.hProcess, &exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const std::wstring command = L"regsvr32.exe /s \"" + testing_host::BesideExecutable(L"sheetlnk.dll") + L"\"";
+    DWORD exit_code = 1, error = 0;
+    ASSERT_TRUE(excel_standin::RunChildProcess(L"regsvr32.exe", command, 30000, &exit_code, &error)) << "error " << error;
     EXPECT_EQ(exit_code, 0u);
     EXPECT_EQ(lstrcmpiW(RegisteredPath().c_str(), testing_host::BesideExecutable(L"sheetlnk.dll").c_str()), 0);
 }

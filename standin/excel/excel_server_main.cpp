@@ -11,6 +11,7 @@
 
 #include <exception>
 
+#include "child_process.h"
 #include "excel_standin.h"
 
 namespace {
@@ -69,6 +70,8 @@ int Serve(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // First thing: the test that had COM start this server sees it ran.
+    excel_standin::SetStartMark(excel_standin::kServerStartMark);
     if (FAILED(OleInitialize(nullptr))) return 1;
     int code = 2;
     try {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "child_process.h"
 #include "objects.h"
 
 namespace excel_standin {
@@ -34,27 +35,57 @@ std::wstring HelperPath() {
 
 void StartMainWindow(ApplicationModel& app) {
     StopMainWindow(app);
-    wchar_t event_name[64];
-    swprintf(event_name, 64, L"xlmain-ready-%lu-%p", GetCurrentProcessId(), static_cast<void*>(&app));
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name);
-    if (!ready) throw std::runtime_error("CreateEvent failed");
-    std::wstring command = L"\"" + HelperPath() + L"\" " + event_name;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    // Two events per attempt: "started" is the helper's first act, "ready"
+    // follows once its window exists. A helper that ended without starting
+    // never ran any of its code.
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    std::string failure;
+    int attempt_number = 0;
+    const ChildStart start = StartChild(L"xlmain_window.exe", [&]() -> ChildStart {
+        ++attempt_number;
+        wchar_t ready_name[80], started_name[80];
+        swprintf(ready_name, 80, L"xlmain-ready-%lu-%p-%d", GetCurrentProcessId(), static_cast<void*>(&app),
+                 attempt_number);
+        swprintf(started_name, 80, L"xlmain-started-%lu-%p-%d", GetCurrentProcessId(), static_cast<void*>(&app),
+                 attempt_number);
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ready_name);
+        HANDLE started = CreateEventW(nullptr, TRUE, FALSE, started_name);
+        if (!ready || !started) {
+            const DWORD error = GetLastError();
+            if (ready) CloseHandle(ready);
+            if (started) CloseHandle(started);
+            failure = "CreateEvent failed (error " + std::to_string(error) + ")";
+            return {false, false, error};
+        }
+        std::wstring command = L"\"" + HelperPath() + L"\" " + ready_name + L" " + started_name;
+        info = {};
+        if (!CreateChildProcess(command, &info)) {
+            const DWORD error = GetLastError();
+            CloseHandle(ready);
+            CloseHandle(started);
+            failure = "xlmain_window.exe could not be started (error " + std::to_string(error) + ")";
+            return {false, true, error};
+        }
+        CloseHandle(info.hThread);
+        HANDLE waits[2] = {ready, info.hProcess};
+        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kHelperWaitMs);
+        const bool ran = WaitForSingleObject(started, 0) == WAIT_OBJECT_0;
         CloseHandle(ready);
-        throw std::runtime_error("xlmain_window.exe could not be started");
-    }
-    CloseHandle(info.hThread);
-    HANDLE waits[2] = {ready, info.hProcess};
-    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kHelperWaitMs);
-    CloseHandle(ready);
-    if (woke != WAIT_OBJECT_0) {
-        TerminateProcess(info.hProcess, 1);
+        CloseHandle(started);
+        if (woke == WAIT_OBJECT_0) return {true, false, 0};
+        DWORD exit_code = 0;
+        const bool ended = woke == WAIT_OBJECT_0 + 1 && GetExitCodeProcess(info.hProcess, &exit_code);
+        if (!ended) TerminateProcess(info.hProcess, 1);
         CloseHandle(info.hProcess);
-        throw std::runtime_error("xlmain_window.exe did not create its window");
-    }
+        info.hProcess = nullptr;
+        if (ended && !ran) {
+            failure = "xlmain_window.exe ended before it ran (exit code " + std::to_string(exit_code) + ")";
+            return {false, true, exit_code};
+        }
+        failure = "xlmain_window.exe did not create its window";
+        return {false, false, ended ? exit_code : WAIT_TIMEOUT};
+    });
+    if (!start.started) throw std::runtime_error(failure);
     // The helper's own top-level XLMAIN window.
     HWND found = nullptr;
     struct Search {

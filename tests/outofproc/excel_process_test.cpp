@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "callbacks/XLMenuCallback.h"
 #include "module/module.h"
 #include "platform/dispatch_call.h"
+#include "standin/excel/child_process.h"
 #include "standin/host/host_state.h"
 #include "support/excel_process.h"
 #include "support/host_world.h"
@@ -64,10 +66,40 @@ struct ProcessSession {
     HANDLE excel_process = nullptr;
 };
 
-// Starts a session through slot 0.1 (failing the test when it does not
-// start, or when Excel runs in this process).
+// The start's code when running the workbook's object (which has COM start
+// Excel's server) failed.
+constexpr int kStartFailedRunningTheObject = -1430011;
+
+// The HRESULT of the last failed start in the host's log.
+DWORD LastStartFailure() {
+    const std::string& log = hoststub::State().log;
+    const std::string said = "starting excel failed with code ";
+    const std::size_t at = log.rfind(said);
+    return at == std::string::npos ? 0 : static_cast<DWORD>(std::stoul(log.substr(at + said.size(), 8), nullptr, 16));
+}
+
+// Starts a session through slot 0.1. A start that failed because COM could
+// not start Excel's server, which never ran, is made once more (and said);
+// the last attempt's result is returned.
+excel_standin::ChildStart StartSession(const std::string& part_file, bool create_new, ProcessSession* session) {
+    const excel_standin::StartMark server_ran(excel_standin::kServerStartMark);
+    return excel_standin::StartChild(L"excel_server.exe (by COM)", [&] {
+        server_ran.Reset();
+        const std::size_t boxes = MessageBoxesSeen().size();
+        session->port = Slot<int (*)(XS_application_id_t, const char*, bool)>(0, 1)(1, part_file.c_str(), create_new);
+        if (session->port > 0) return excel_standin::ChildStart{true, false, 0};
+        const bool never_ran = session->port == kStartFailedRunningTheObject && !server_ran.ChildRan();
+        // What the start that is made once more reported of its failure goes with it.
+        if (never_ran) MessageBoxesSeen().erase(MessageBoxesSeen().begin() + boxes, MessageBoxesSeen().end());
+        return excel_standin::ChildStart{false, never_ran, LastStartFailure()};
+    });
+}
+
+// Starts a session (as above), failing the test when it does not start, or
+// when Excel runs in this process.
 void StartAcrossProcesses(const std::string& part_file, bool create_new, ProcessSession* session) {
-    session->port = Slot<int (*)(XS_application_id_t, const char*, bool)>(0, 1)(1, part_file.c_str(), create_new);
+    const excel_standin::ChildStart start = StartSession(part_file, create_new, session);
+    ASSERT_TRUE(start.started) << "error " << std::hex << start.error << "\n" << hoststub::State().log;
     ASSERT_GT(session->port, 0) << hoststub::State().log;
     hoststub::State().filenames[session->port] = part_file;
     session->ctx = static_cast<XLContext*>(hoststub::State().ports[session->port].context);
@@ -237,6 +269,36 @@ TEST_F(ExcelInItsOwnProcess, AfterAnExcelProcessDiedTheNextRegistrationStartsANe
     ASSERT_NO_FATAL_FAILURE(StartAcrossProcesses(part_file_, true, &next));
     EXPECT_NE(next.excel_pid, dead.excel_pid);
     CloseAndSeeExcelEnd(next, held_by_the_dead);
+}
+
+}  // namespace
+
+namespace {
+
+// COM cannot start Excel's server (its LocalServer32 names a program that
+// is not there): the session start is made once more, said with the error
+// code; the second failure stands, with the code, and no session is left.
+TEST_F(ExcelInItsOwnProcess, AServerThatCOMCannotStartIsStartedOnceMoreThenFailsWithTheCode) {
+    ASSERT_EQ(excel_standin::RegisterLocalServer(testing_host::BesideExecutable(L"no_such_excel_server.exe"),
+                                                 testing_host::BesideExecutable(L"excel_handler.dll")),
+              ERROR_SUCCESS);
+    ProcessSession session;
+    testing::internal::CaptureStderr();
+    const excel_standin::ChildStart start = StartSession(part_file_, true, &session);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(start.started);
+    EXPECT_TRUE(start.never_ran);
+    EXPECT_NE(start.error, 0u);
+    EXPECT_EQ(session.port, kStartFailedRunningTheObject);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", start.error);
+    EXPECT_NE(said.find(std::string("excel_server.exe (by COM) could not be started (error ") +
+                        std::to_string(start.error) + ", " + code + "); starting it once more"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("once more", said.find("once more") + 1), std::string::npos) << "made only once more";
+    EXPECT_EQ(XL__live_session_count(), 0);
+    MessageBoxesSeen().clear();
 }
 
 }  // namespace
