@@ -124,8 +124,9 @@ void XL__spreadsheet_loop_callback(void* context) {
 
 void RunSpreadSheetLoop(XLContext* ctx) {
     // A close the host asks for while the loop runs (from a menu callback,
-    // say) takes effect when the entry returns.
-    const XLSessionHold hold(ctx);
+    // say) takes effect when the entry lets go of the session, before the
+    // host's end-of-loop callback.
+    XLSessionHold hold(ctx);
     XL_VOID_ENTRY(XL_FILE_TAG(SPRDDisp)) {
         {
             // Let go of before the loop: a host error that leaves the host's
@@ -158,12 +159,17 @@ void RunSpreadSheetLoop(XLContext* ctx) {
         }
         EndLoopAskedMeanwhile();
 
-        const int response = SPRD_get_confirmation_response(ctx->port);
+        const int port = ctx->port;
+        const int response = SPRD_get_confirmation_response(port);
         if (response == kKeepEdits) CopyBackToPart(ctx);
 
+        // Nothing below uses the session: it goes now if it was closed
+        // meanwhile, and a host error that leaves the callbacks by the host's
+        // handler protocol no longer leaves it held.
+        hold.LetGoNow();
         SPRD_exit_callback_t on_exit = nullptr;
-        SPRD_get_exit_callbacks(ctx->port, nullptr, &on_exit);
-        if (on_exit) on_exit(ctx->port, response);
+        SPRD_get_exit_callbacks(port, nullptr, &on_exit);
+        if (on_exit) on_exit(port, response);
     } XL_END_ENTRY;
 }
 

@@ -18,3 +18,10 @@ int XL_export(XLContext* ctx, int format_code, const char* path);
 int XL_merge_part_spreadsheet(XLContext* ctx, const char* part_path, int row_offset, int col_offset);
 int XL_merge_part_spreadsheet_as_text(XLContext* ctx, const char* part_path, int row_offset, int col_offset);
 bool XL_is_session_open(XLContext* ctx);
+
+// These end the session and delete it: their own hold releases what the
+// shutdown left and reports a refusal of Excel's to quit.
+template <>
+inline constexpr bool XL__entry_holds_its_session<&XL_close_session> = true;
+template <>
+inline constexpr bool XL__entry_holds_its_session<&XL_shutdown> = true;

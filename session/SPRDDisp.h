@@ -25,3 +25,8 @@ int XL_disp_stub19();
 int XL_disp_stub20();
 void XL_disp_stub21();
 int XL_disp_stub22();
+
+// The loop entry lets go of its session before it calls the host's
+// end-of-loop callback.
+template <>
+inline constexpr bool XL__entry_holds_its_session<&RunSpreadSheetLoop> = true;

@@ -43,12 +43,12 @@ void XL__quit_session(XLContext* ctx, bool exit_loop) noexcept {
         if (ctx->workbook) {
             const Dispatch application =
                 ctx->application ? ctx->application : platform::GetDispatch(ctx->workbook.get(), xl::kApplication);
-            XL__remove_host_menus(application.get(), ctx->menuPool, ctx->menuOwner);
+            XL__remove_host_menus(application.get(), ctx->OwnedMenuPool(), ctx->menuOwner);
         }
 #else
         if (ctx->application) {
             const Dispatch application = ctx->application;
-            XL__remove_host_menus(application.get(), ctx->menuPool, ctx->menuOwner);
+            XL__remove_host_menus(application.get(), ctx->OwnedMenuPool(), ctx->menuOwner);
         }
 #endif
         if (!ctx->loopStarted) ctx->Close();

@@ -239,6 +239,9 @@ int StartSession(XS_application_id_t app, const char* part_file, bool create_new
                                 FAILED(GetActiveObject(excel_class, nullptr, running.put())) || !running;
             if (running) running_excel = running.query<IDispatch>();
         }
+        // From here the session is one of those that use Excel; when its
+        // start launches Excel, the last of them to end quits it.
+        ctx->JoinExcelSessions(ctx->startedExcel);
 
         code = XL_ERR_OPEN_STORAGE;
         const std::wstring part = platform::AnsiToWide(part_file);

@@ -1,6 +1,7 @@
 #include "XLContext.h"
 
 #include <exception>
+#include <utility>
 
 #include "ExcelContainer.h"
 #include "shared/ExcelDispids.h"
@@ -18,6 +19,13 @@ using platform::Variant;
 namespace {
 
 int g_contextCount = 0;
+
+// The sessions of this process's starts that have not yet let go of their
+// Excel references: starting, live, or shut down while something still runs
+// on them.
+int g_excelSessions = 0;
+// One of them launched the Excel they use: the last of them to let go quits it.
+bool g_launchedExcel = false;
 
 constexpr char kRunFunctionInterfaceMacro[] = "QVSetFunctionInterface";
 
@@ -58,8 +66,11 @@ XLContext::XLContext() { workbookSink.SetContext(this); }
 
 XLContext::~XLContext() {
     // What the session still owns of the shared menu pool becomes free to take.
-    if (menuPool) menuPool->Owners().Close(menuOwner);
+    if (XLMenuCallbackPool* pool = OwnedMenuPool()) pool->Owners().Close(menuOwner);
     Uncount();
+    // A session deleted without a shutdown (its start failed before it had
+    // storages) launched no Excel that is still to be quit.
+    LeaveExcelSessions();
     DisconnectFromExcel();
     functions.reset();
     clientSite.reset();
@@ -82,6 +93,30 @@ void XLContext::Uncount() noexcept {
 void XLContext::DisconnectFromExcel() noexcept {
     workbookSink.Disconnect();
     XL__disconnect_client_site(clientSite.get());
+}
+
+void XLContext::JoinExcelSessions(bool launched) {
+    if (joined_) return;
+    joined_ = true;
+    ++g_excelSessions;
+    if (launched) g_launchedExcel = true;
+}
+
+bool XLContext::LeaveExcelSessions() noexcept {
+    if (!joined_) return false;
+    joined_ = false;
+    if (--g_excelSessions > 0) return false;
+    // The duty ends here, whether or not Excel is quit: with no session of
+    // this process left, the Excel that runs is no longer known as ours.
+    return std::exchange(g_launchedExcel, false);
+}
+
+bool XLContext::OwesQuitWithoutApplication() const {
+#ifdef SHEETLNK_LEGACY
+    return quitOwed_ && !application && !released_.application;
+#else
+    return shutDown_ && !released_done_ && !application && joined_ && g_excelSessions == 1 && g_launchedExcel;
+#endif
 }
 
 void XLContext::IncrementContextCount() {
@@ -151,6 +186,8 @@ void XLContext::Shutdown() {
         }
     } end_of_session{this};
     if (shutdownCallback) RunShutdownCallback(shutdownCallback);
+    // The session no longer takes slots or controls of the shared menu pool.
+    shutDownMenuPool_ = std::exchange(menuPool, nullptr);
     workbookSink.Unadvise();
     if (workbook) OleObjectOf(workbook)->Unadvise(adviseCookie);
     // Taken out of the record now, released when the last hold lets go. What
@@ -168,19 +205,17 @@ void XLContext::Shutdown() {
     quitOwed_ = startedExcel;
     released_.application = std::move(application);
 #else
-    // Decided only now: the host's callback may have closed other sessions.
-    // Excel is quit by the last session that started it; a start that failed
-    // (never counted) started it for nobody else, unless other sessions live.
-    const bool last_live_session = counted_ ? g_contextCount == 1 : g_contextCount == 0;
+    // Whether Excel is quit is decided when the last hold lets go: by then
+    // other sessions may have started or ended. Excel's Application stays in
+    // the record until then.
     Uncount();
-    quitOwed_ = startedExcel && last_live_session;
-    if (quitOwed_) released_.application = std::move(application);
 #endif
 }
 
 void XLContext::ReleaseAfterShutdown() {
-    if (!shutDown_) return;
+    if (!shutDown_ || released_done_) return;
     Released released = std::move(released_);
+#ifdef SHEETLNK_LEGACY
     released.functions.reset();
     released.sheetStorage.reset();
     released.clientSite.reset();
@@ -190,7 +225,6 @@ void XLContext::ReleaseAfterShutdown() {
     if (quitOwed_ && !released.application) released.application = std::move(application);
     if (!quitOwed_ || !released.application) return;
     quitOwed_ = false;
-#ifdef SHEETLNK_LEGACY
     platform::Call(released.application.get(), xl::kQuit);
     CLSID clsid;
     if (SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &clsid))) {
@@ -198,13 +232,27 @@ void XLContext::ReleaseAfterShutdown() {
         GetActiveObject(clsid, nullptr, running.put());
     }
 #else
-    // A session started meanwhile uses the Excel that is still running.
-    if (g_contextCount != 0) return;
-    QuitExcel(std::move(released.application));
+    released_done_ = true;
+    // The session's own workbook, told apart from the user's at the quit.
+    ComPtr<IUnknown> own_workbook = released.workbook.query<IUnknown>();
+    released.functions.reset();
+    released.sheetStorage.reset();
+    released.clientSite.reset();
+    released.workbook.reset();
+    released.rootStorage.reset();
+    // The last of this process's sessions to let go quits the Excel one of
+    // them launched, with the Application this session holds (the start
+    // hands over one it read only after the close).
+    if (!LeaveExcelSessions() || !application) return;
+    QuitExcel(std::move(application), std::move(own_workbook));
 #endif
 }
 
 namespace {
+
+constexpr DISPID kSaved = 0x12a;
+constexpr DISPID kVisible = 0x22e;
+constexpr DISPID kUserControl = 0x4ba;
 
 // Longest wait for Excel's main window to go after Quit.
 constexpr ULONGLONG kQuitWaitMs = 1000;
@@ -234,9 +282,54 @@ void TerminateIfStillThere(HWND excel_window) {
     CloseHandle(process);
 }
 
+// Whether a workbook other than the session's own is open in Excel in a
+// visible window, or holds changes not saved. Add-ins are not among Excel's
+// Workbooks; a hidden workbook with nothing unsaved (a personal macro
+// workbook) is not the user's work.
+bool UsersWorkIsOpen(IDispatch* app, IUnknown* own_workbook) {
+    const platform::Dispatch books = platform::GetDispatch(app, xl::kWorkbooks);
+    const long count = platform::Get(books.get(), xl::kCount).as_long();
+    for (long i = 1; i <= count; ++i) {
+        const platform::Dispatch book = platform::GetDispatch(books.get(), xl::kItem, i);
+        if (own_workbook && book.query<IUnknown>().get() == own_workbook) continue;
+        if (!platform::Get(book.get(), kSaved).as_bool()) return true;
+        const platform::Dispatch windows = platform::GetDispatch(book.get(), xl::kWindows);
+        const long window_count = platform::Get(windows.get(), xl::kCount).as_long();
+        for (long w = 1; w <= window_count; ++w) {
+            const platform::Dispatch window = platform::GetDispatch(windows.get(), xl::kItem, w);
+            if (platform::Get(window.get(), kVisible).as_bool()) return true;
+        }
+    }
+    return false;
+}
+
+// Excel stays for the user: shown, and left running when the last reference
+// to it goes.
+void LeaveToTheUser(IDispatch* app) {
+    ERROR_lprintf("SHEETLNK: workbooks of the user are open in Excel; it is left running\n");
+    platform::Put(app, kVisible, true);
+    platform::Put(app, kUserControl, true);
+}
+
 }  // namespace
 
-void XLContext::QuitExcel(ComPtr<IDispatch> excel) {
+void XLContext::QuitExcel(ComPtr<IDispatch> excel, ComPtr<IUnknown> own_workbook) {
+    // A workbook of the user's own open in it makes Excel the user's: it is
+    // neither hidden, nor told to stop asking, nor quit. When its workbooks
+    // cannot be read, it is not known to hold nothing of the user's.
+    bool users_work = true;
+    try {
+        users_work = UsersWorkIsOpen(excel.get(), own_workbook.get());
+    } catch (const platform::ComError& error) {
+        ERROR_lprintf("SHEETLNK: Excel's open workbooks could not be read (com error %08x)\n",
+                      static_cast<unsigned>(error.Error()));
+    }
+    own_workbook.reset();
+    if (users_work) {
+        LeaveToTheUser(excel.get());
+        return;
+    }
+
     Variant hwnd_value;
     HWND excel_window = nullptr;
     if (SUCCEEDED(XL__ask_application_hwnd(excel.get(), hwnd_value.put())) &&

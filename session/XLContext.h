@@ -1,19 +1,28 @@
 // The record of one spreadsheet session, handed to the host as an opaque pointer.
 //
-// What a session owns lives as long as the code that runs on it. Whatever
-// calls out to Excel or the host while it works on a session holds the
-// session (XLSessionHold). When the session shuts down meanwhile (Excel
-// closes the object, the host's callback closes the session), Shutdown runs
-// the host's shutdown callback, disconnects the site and the sink and decides
-// whether Excel is to be quit, all at once; it also clears the record's
-// storages, site, worksheet-function object and workbook (and the Application
-// when Excel is to be quit), so that every later look at the record finds the
-// session closed. The objects themselves stay alive, and Excel is quit, only
-// when the last hold lets go: a caller further up the stack still calling
-// into one of them (Application.Run, OleSave, DoVerb) keeps a live object.
-// A caller that goes on after its call out checks HasShutDown() (or finds the
-// member cleared) before its next step, and never enters the host's loop for
-// a shut-down session.
+// What a session owns lives as long as the code that runs on it. Every host
+// entry that takes a session holds it (XLSessionHold) for its whole length:
+// the table slot the host calls goes through XL__held_entry (see
+// shared/SPRDInterface.h), and the few entries that manage their own hold say
+// so with XL__entry_holds_its_session. Whatever else calls out to Excel or the
+// host while it works on a session (Excel's calls into the site and the sink,
+// the start, the shutdown) holds it too. When the session shuts down
+// meanwhile (Excel closes the object, the host's callback closes the
+// session), Shutdown runs the host's shutdown callback, disconnects the site
+// and the sink, and clears the record's storages, site, worksheet-function
+// object, workbook and menu pool, so that every later look at the record
+// finds the session closed and the entry fails with its failure value. The
+// objects themselves stay alive, and Excel is quit, only when the last hold
+// lets go: a caller further up the stack still calling into one of them
+// (Application.Run, OleSave, DoVerb) keeps a live object. A caller that goes
+// on after its call out checks HasShutDown() (or finds the member cleared)
+// before its next step, and never enters the host's loop for a shut-down
+// session.
+//
+// The Excel that a session of this process launched is the process's to quit:
+// the last of the sessions to let go of their Excel references quits it, once,
+// whichever session launched it, and not while a workbook of the user's own
+// is open in it (Excel is then left visible and under the user's control).
 #pragma once
 #include <cstdint>
 #include <cstddef>
@@ -57,7 +66,14 @@ public:
     // Whether a shut-down session is still to quit the Excel it started but
     // was never given Excel's Application (it closed before the start read
     // it): the start then hands the Application over in `application`.
-    bool OwesQuitWithoutApplication() const { return quitOwed_ && !application && !released_.application; }
+    bool OwesQuitWithoutApplication() const;
+    // Counts the session among those of this process that use Excel; called
+    // once by the start, before it can launch Excel. `launched`: no Excel was
+    // running, so that this start launches the one the sessions then use.
+    void JoinExcelSessions(bool launched);
+    // The pool whose slots and controls the session owns, also once Shutdown
+    // has cleared menuPool.
+    XLMenuCallbackPool* OwnedMenuPool() const { return menuPool ? menuPool : shutDownMenuPool_; }
 
     XLMenuCallbackPool* menuPool = nullptr;
     // The session's number among the live owners of menuPool's slots and of
@@ -88,7 +104,12 @@ private:
     // that was decided) once no hold is left; runs once, raises a refusal of
     // Excel's to quit after it has done the rest.
     void ReleaseAfterShutdown();
-    void QuitExcel(platform::ComPtr<IDispatch> excel);
+    // Quits Excel, unless a workbook of the user's own (any but
+    // `own_workbook`) is open in it: Excel is then left to the user.
+    void QuitExcel(platform::ComPtr<IDispatch> excel, platform::ComPtr<IUnknown> own_workbook);
+    // Leaves the sessions that use Excel, once; true when this was the last
+    // of them and the Excel they use was launched by one of them.
+    bool LeaveExcelSessions() noexcept;
     // Takes the session out of the live count, once.
     void Uncount() noexcept;
     // Clears the client site's and the event sink's way back to this session,
@@ -98,8 +119,13 @@ private:
     int holds_ = 0;
     bool deleteRequested_ = false;
     bool shutDown_ = false;
-    // Decided by Shutdown: this session quits the Excel it started.
+    // What Shutdown left has been released.
+    bool released_done_ = false;
+    // Counted among the sessions that use Excel, until its release.
+    bool joined_ = false;
+    // Decided by Shutdown (legacy build): this session quits the Excel it started.
     bool quitOwed_ = false;
+    XLMenuCallbackPool* shutDownMenuPool_ = nullptr;
     // Taken out of the record by Shutdown, released in this order later.
     struct Released {
         platform::ComPtr<IDispatch> functions;
@@ -129,6 +155,11 @@ public:
     void ReleaseNowIfLast() {
         if (ctx_ && ctx_->holds_ == 1) ctx_->ReleaseAfterShutdown();
     }
+    // Lets go before the end of the scope; the session may be gone afterwards.
+    void LetGoNow() noexcept {
+        if (ctx_) ctx_->LetGo();
+        ctx_ = nullptr;
+    }
     XLSessionHold(const XLSessionHold&) = delete;
     XLSessionHold& operator=(const XLSessionHold&) = delete;
     XLContext* get() const { return ctx_; }
@@ -139,6 +170,34 @@ private:
 
 // Sessions whose start completed and which have not been shut down.
 int XL__live_session_count();
+
+// An entry that manages its own hold on the session it is given (it lets go
+// early, or releases and reports on its own): its slot calls it directly.
+template <auto Entry>
+inline constexpr bool XL__entry_holds_its_session = false;
+
+// A host table's slot for an entry (Call): an entry whose first argument is
+// its session is called with the session held until it returns, so that a
+// session ended meanwhile (Excel closing the object, a host callback closing
+// the session) is released only then; any other entry is called as it is.
+template <class... Args>
+inline constexpr bool XL__takes_session = false;
+template <class... Rest>
+inline constexpr bool XL__takes_session<XLContext*, Rest...> = true;
+
+template <auto Entry>
+struct XL__held_entry;
+template <class R, class... Args, R (*Entry)(Args...)>
+struct XL__held_entry<Entry> {
+    static R Call(Args... args) {
+        if constexpr (XL__takes_session<Args...> && !XL__entry_holds_its_session<Entry>) {
+            const XLSessionHold hold([](XLContext* ctx, auto&&...) { return ctx; }(args...));
+            return Entry(args...);
+        } else {
+            return Entry(args...);
+        }
+    }
+};
 
 // Text from the ANSI code page as a wide string in host memory (freed with
 // g_hostFree); NULL when the host cannot allocate.

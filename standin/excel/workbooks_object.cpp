@@ -24,25 +24,27 @@ public:
     static std::span<const Member<Workbooks>> Members();
 
 private:
-    std::vector<BookPtr> Open() const {
+    // Excel's Workbooks does not include open add-ins: they are neither
+    // counted nor indexed, but one is returned by its file name.
+    std::vector<BookPtr> Open(bool with_addins = false) const {
         std::vector<BookPtr> books;
         for (const auto& book : app_->workbooks) {
-            if (!book->closed) books.push_back(book);
+            if (!book->closed && (with_addins || !book->is_addin)) books.push_back(book);
         }
         return books;
     }
     Variant Application(Call&) { return ObjectVariant(ApplicationObject(app_)); }
     Variant Count(Call&) { return Variant(static_cast<long>(Open().size())); }
     Variant Item(Call& call) {
-        const std::vector<BookPtr> books = Open();
         const VARIANT& index = call.at(0);
         if (index.vt == VT_BSTR) {
             const std::wstring name = call.Text(0);
-            for (const auto& book : books) {
+            for (const auto& book : Open(/*with_addins=*/true)) {
                 if (SameName(book->name, name)) return ObjectVariant(WorkbookObject(app_, book));
             }
             RaiseHresult(DISP_E_BADINDEX);
         }
+        const std::vector<BookPtr> books = Open();
         const long i = call.Long(0);
         if (i < 1 || i > static_cast<long>(books.size())) RaiseHresult(DISP_E_BADINDEX);
         return ObjectVariant(WorkbookObject(app_, books[static_cast<std::size_t>(i - 1)]));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -373,5 +374,160 @@ TEST(PartStorage, AFailedSaveLeavesThePartByteForByteUnchanged) {
 
     hoststub::State().filenames[port] = "";
     EXPECT_EQ(world.dll.Entry<SaveToPart>(0, 9)(world.Context(port)), 1) << "no part file name";
+    EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
+}
+
+namespace {
+
+using CloseSession = void (*)(XLContext*);
+
+// Runs a session's spreadsheet loop; the host's loop runs body.
+void RunLoop(SessionWorld& world, XLContext* ctx, std::function<void()> body) {
+    hoststub::State().loop_body = [body = std::move(body)](EVT_loop_attributes_s&) { body(); };
+    world.dll.Entry<void (*)(XLContext*)>(1, 7)(ctx);
+    hoststub::State().loop_body = nullptr;
+}
+
+}  // namespace
+
+#ifndef SHEETLNK_LEGACY
+// The Excel that one session launched is used by a session started while it
+// lived (which found it running): whichever ends last quits it, once, also
+// when the first one's end waited for its loop to return.
+TEST(SessionEnd, TheLastSessionToEndQuitsTheExcelAnEarlierSessionLaunched) {
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "the first session closed inside its loop" : "the first session closed at once");
+        SessionWorld world;
+        const int first = StartNew(world, "first.prt");
+        ASSERT_TRUE(world.Context(first)->startedExcel);
+        world.excel.RegisterRunning();  // Excel is now seen running
+        int second = 0;
+        if (deferred) {
+            XLContext* ctx = world.Context(first);
+            hoststub::State().confirmation_responses[first] = 2;
+            RunLoop(world, ctx, [&] {
+                // A menu callback of the first session closes it and starts another.
+                world.dll.Entry<CloseSession>(0, 3)(ctx);
+                world.Forget(first);
+                second = StartNew(world, "second.prt");
+            });
+        } else {
+            second = StartNew(world, "second.prt");
+            world.Close(first);
+        }
+        ASSERT_GT(second, 0);
+        EXPECT_FALSE(world.Context(second)->startedExcel);
+        EXPECT_EQ(world.excel.Excel().quit_calls, 0) << "Excel was quit while a session still used it";
+        world.Close(second);
+        EXPECT_EQ(world.excel.Excel().quit_calls, 1) << "the Excel the sessions launched was not quit once";
+    }
+}
+
+// A start that fails while another session lives leaves that session's
+// Excel running; the live session still quits it when it ends.
+TEST(SessionEnd, AFailedStartWhileAnotherSessionLivesLeavesItsExcelRunning) {
+    SessionWorld world;
+    const int live = StartNew(world, "live.prt");
+    for (const bool seen_running : {false, true}) {
+        SCOPED_TRACE(seen_running ? "Excel seen running" : "Excel not seen running");
+        if (seen_running) world.excel.RegisterRunning();
+        world.excel.Log().FailCall(L"Run", 1, E_FAIL, L"failed", L"Application", true, -1);
+        EXPECT_LT(world.Start(world.PartPath("failing.prt"), true), 0);
+        world.excel.Log().ClearFailures();
+        EXPECT_EQ(world.excel.Excel().quit_calls, 0) << "the failed start quit the live session's Excel";
+    }
+    testing_host::MessageBoxesSeen().clear();
+    world.Close(live);
+    EXPECT_EQ(world.excel.Excel().quit_calls, 1);
+}
+
+// A workbook of the user's own open in the Excel the session launched keeps
+// Excel running for the user: not hidden, alerts left on, not quit. Add-ins
+// and a hidden macro workbook with nothing unsaved are not the user's work.
+TEST(SessionEnd, AnExcelHoldingTheUsersWorkIsLeftToTheUser) {
+    struct Case {
+        const char* name;
+        bool window_visible;
+        bool saved;
+        bool addin;
+        bool left_to_user;
+    } cases[] = {
+        {"a workbook in a window", true, true, false, true},
+        {"a hidden workbook with unsaved changes", false, false, false, true},
+        {"a hidden macro workbook, saved", false, true, false, false},
+        {"an add-in", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionWorld world;
+        const int port = StartNew(world, "users.prt");
+        auto book = world.excel.Excel().AddWorkbook(1);
+        book->name = c.addin ? L"tools.xla" : L"Users.xls";
+        book->is_addin = c.addin;
+        book->window->visible = c.window_visible;
+        book->saved = c.saved;
+        world.excel.Excel().display_alerts = true;
+        world.excel.Excel().visible = true;
+        world.excel.Excel().user_control = false;
+        world.excel.Log().Clear();
+        world.Close(port);
+        if (c.left_to_user) {
+            EXPECT_EQ(world.excel.Excel().quit_calls, 0);
+            EXPECT_FALSE(book->closed) << "the user's workbook was closed";
+            EXPECT_TRUE(world.excel.Excel().visible);
+            EXPECT_TRUE(world.excel.Excel().display_alerts);
+            EXPECT_TRUE(world.excel.Excel().user_control);
+            EXPECT_EQ(world.excel.Log().Count(L"Quit"), 0u);
+        } else {
+            EXPECT_EQ(world.excel.Excel().quit_calls, 1);
+        }
+        EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
+        // The duty to quit went with the session: the next session, which
+        // launches no Excel, leaves it as it is.
+        world.excel.RegisterRunning();
+        const int next = StartNew(world, "next.prt");
+        const int quits = world.excel.Excel().quit_calls;
+        world.Close(next);
+        EXPECT_EQ(world.excel.Excel().quit_calls, quits);
+    }
+}
+
+// Excel's main window is waited for after Quit, a second at most, before a
+// process whose window is still there is terminated.
+TEST(SessionEnd, AStuckExcelIsTerminatedOnlyAfterWaitingForItsWindow) {
+    SessionWorld world;
+    world.excel.StartMainWindow();
+    ASSERT_TRUE(world.excel.MainWindowProcessRunning());
+    world.excel.Excel().stuck = true;
+    const int port = StartNew(world, "waited.prt");
+    const ULONGLONG before = GetTickCount64();
+    world.Close(port);
+    const ULONGLONG waited = GetTickCount64() - before;
+    EXPECT_FALSE(world.excel.MainWindowProcessRunning());
+    // The tick count moves in steps of up to 16 ms.
+    EXPECT_GE(waited, 1000u - 16u) << "the process was terminated without waiting for its window";
+}
+#endif
+
+// A session closed inside its own loop, after Excel saved the workbook into
+// it: the loop's end copies that last save to the part.
+TEST(PartStorage, ASessionClosedInsideItsLoopCopiesExcelsLastSaveToThePart) {
+    SessionWorld world;
+    const std::string part = world.PartPath("closed-saved.prt");
+    const int port = StartNew(world, "closed-saved.prt");
+    XLContext* ctx = world.Context(port);
+    hoststub::State().filenames[port] = part;
+    hoststub::State().confirmation_responses[port] = 1;
+    RunLoop(world, ctx, [&] {
+        auto book = excel_standin::BookOf(ctx->workbook.get());
+        book->sheets[0]->Set(1, 1, excel_standin::CellValue::Number(42));
+        EXPECT_EQ(ctx->clientSite->SaveObject(), S_OK);
+        world.dll.Entry<CloseSession>(0, 3)(ctx);
+        world.Forget(port);
+    });
+    const int reopened = world.Start(part, false);
+    ASSERT_GT(reopened, 0) << hoststub::State().log;
+    EXPECT_EQ(excel_standin::BookOf(world.Context(reopened)->workbook.get())->sheets[0]->At(1, 1).value.number, 42.0);
+    world.Close(reopened);
     EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
 }

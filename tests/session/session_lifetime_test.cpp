@@ -687,3 +687,96 @@ TEST(SessionLifetime, AConfirmationThatThrowsLeavesNoHostErrorHandlerInstalled) 
     EXPECT_TRUE(testing_host::HoldsNothing());
 }
 #endif
+
+namespace {
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+// Excel closes the workbook during an Excel call of a content or menu entry,
+// and the host's shutdown callback closes the session: the session goes only
+// when the entry returns, and the entry, finding its session closed, fails
+// with its failure value and one report.
+TEST(SessionLifetime, AnEntryWhoseSessionEndsDuringItsExcelCallFailsOnceAndTheSessionGoesWhenItReturns) {
+    using AskActiveCell = int (*)(XLContext*, int*, int*, int*);
+    using AddMenu = int (*)(XLContext*, const char*);
+    using AddMenuItem = int (*)(XLContext*, int, const char*, XL_menu_callback_t, int, int, int);
+    struct Case {
+        const char* name;
+        const wchar_t* closed_during;
+        std::function<int(SessionWorld&, XLContext*)> call;
+    } cases[] = {
+        {"active cell, closed while its row is read", L"Row",
+         [](SessionWorld& world, XLContext* ctx) {
+             int sheet = 0, row = 0, col = 0;
+             return world.dll.Entry<AskActiveCell>(7, 2)(ctx, &sheet, &row, &col);
+         }},
+        {"menu item, closed while its index is read", L"Index",
+         [](SessionWorld& world, XLContext* ctx) {
+             const int menu = world.dll.Entry<AddMenu>(2, 3)(ctx, "Host");
+             EXPECT_GT(menu, 0);
+             world.excel.Log().OnNextCall(L"Index", [&world, ctx] {
+                 EXPECT_TRUE(excel_standin::UserClosesObject(*excel_standin::BookOf(ctx->workbook.get())));
+             });
+             return world.dll.Entry<AddMenuItem>(2, 12)(ctx, menu, "Item", [](int, int) {}, 1, 2, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionWorld world;
+        const int port = StartNew(world, "closed-in-entry.prt");
+        XLContext* ctx = world.Context(port);
+        const std::wstring working_copy = ctx->workingFile;
+        g_shutdowns = 0;
+        Closer::world = &world;
+        Closer::session = ctx;
+        world.dll.Entry<SetShutdownCallback>(0, 4)(ctx, Closer::Close);
+        if (std::wstring(c.closed_during) != L"Index") {
+            world.excel.Log().OnNextCall(c.closed_during, [&] {
+                EXPECT_TRUE(excel_standin::UserClosesObject(*excel_standin::BookOf(ctx->workbook.get())));
+            });
+        }
+        const int quits = world.excel.Excel().quit_calls;
+        hoststub::State().log.clear();
+        testing_host::MessageBoxesSeen().clear();
+
+        EXPECT_EQ(c.call(world, ctx), 0);
+        world.Forget(port);
+
+        const std::string& log = hoststub::State().log;
+        EXPECT_EQ(CountOf(log, "SHEETLNK: caught com error 80004003 at "), 1u) << log;
+        EXPECT_EQ(CountOf(log, "SHEETLNK: "), 1u) << log;
+        EXPECT_EQ(testing_host::MessageBoxesSeen().size(), 1u);
+        EXPECT_EQ(g_shutdowns, 1);
+        EXPECT_FALSE(FileExists(working_copy)) << "the closed session was never deleted";
+        EXPECT_EQ(world.excel.Excel().quit_calls, quits + 1) << "the Excel the session started was not quit once";
+        EXPECT_TRUE(testing_host::HoldsNothing());
+    }
+}
+
+#ifdef SHEETLNK_LEGACY
+// A host error in the end-of-loop callback jumps past the loop entry: the
+// entry has let go of its session before that callback, so a later close
+// still deletes the session and quits the Excel it started.
+TEST(SessionLifetime, AHostErrorInTheEndOfLoopCallbackLeavesTheSessionFreeToGo) {
+    SessionWorld world;
+    const int port = StartNew(world, "exit-error.prt");
+    XLContext* ctx = world.Context(port);
+    const std::wstring working_copy = ctx->workingFile;
+    hoststub::State().confirmation_responses[port] = 2;
+    hoststub::State().exit_callback = [](int, int) { HOSTSTUB_raise_error(9); };
+    const bool jumped = testing_host::HostErrorReachedTheHost([&] { RunLoop(world, ctx, [&] { ExitLoop(world); }); });
+    hoststub::State().exit_callback = nullptr;
+    hoststub::State().loop_body = nullptr;
+    EXPECT_TRUE(jumped) << "the host error did not leave through the host's handler";
+    const int quits = world.excel.Excel().quit_calls;
+    world.Close(port);
+    EXPECT_FALSE(FileExists(working_copy)) << "the session stayed held after the loop";
+    EXPECT_EQ(world.excel.Excel().quit_calls, quits + 1);
+}
+#endif
