@@ -29,6 +29,7 @@ Bstr HostPopupTag(const char* label) {
 void XL_enable_menu(XLContext* ctx, int menu_index, int flag) {
     XL_VOID_ENTRY(XL_TAG) {
         const Dispatch popup = XL__menu_bar_control(ctx, menu_index);
+        XL__note_popup_change(ctx, popup.get());
         office::Put(popup.get(), L"Enabled", flag != 0);
     } XL_END_ENTRY;
 }
@@ -54,14 +55,15 @@ void XL_delete_menu(XLContext* ctx, int menu_index) {
         const Dispatch popup = XL__menu_bar_control(ctx, menu_index);
         // Its items' callback slots go back to the pool with it.
         if (!ctx->menuPool) platform::ThrowComError(E_POINTER);
-        XL__free_menu_item_slots(popup.get(), *ctx->menuPool, ctx->menuOwner);
-        office::DeleteControl(popup.get());
+        XL__delete_host_popup(popup.get(), *ctx->menuPool, ctx->menuOwner);
     } XL_END_ENTRY;
 }
 
 void XL_rename_menu(XLContext* ctx, int menu_index, const char* label) {
     XL_VOID_ENTRY(XL_TAG) {
         if (menu_index <= 0) return;
-        office::Put(XL__menu_bar_control(ctx, menu_index).get(), L"Caption", Bstr::FromAnsi(label));
+        const Dispatch popup = XL__menu_bar_control(ctx, menu_index);
+        XL__note_popup_change(ctx, popup.get());
+        office::Put(popup.get(), L"Caption", Bstr::FromAnsi(label));
     } XL_END_ENTRY;
 }

@@ -77,6 +77,8 @@ Dispatch XL__worksheet_menu_bar_of(IDispatch* application) {
 
 Dispatch XL__worksheet_menu_bar(XLContext* ctx) {
     IDispatch* workbook = XL__session_workbook(ctx);
+    // Whatever the entry changes, the session's end takes it off the bar.
+    if (ctx->menuPool) ctx->menuPool->Owners().NoteOnBar(ctx->menuOwner);
     if (ctx->application) return XL__worksheet_menu_bar_of(ctx->application.get());
     const Dispatch application = XL__get_object(workbook, xl::kApplication);
     return XL__worksheet_menu_bar_of(application.get());

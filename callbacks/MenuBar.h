@@ -58,6 +58,7 @@ platform::Dispatch ControlAt(IDispatch* controls, long index);
 
 // Application.CommandBars("Worksheet Menu Bar") of an application, and of
 // the session's workbook (through the application the session holds).
+// An entry that reaches the bar notes that the session has something there.
 platform::Dispatch XL__worksheet_menu_bar_of(IDispatch* application);
 platform::Dispatch XL__worksheet_menu_bar(XLContext* ctx);
 // The bar's control at menu_index.
@@ -86,31 +87,35 @@ bool XL__attach_menu_callback(XLContext* ctx, IDispatch* control, XL_menu_callba
 platform::Bstr XL__menu_owner_mark(XLMenuOwner owner);
 XLMenuOwner XL__menu_owner_of_mark(std::wstring_view mark) noexcept;
 
-// Gives the callback slots of a popup's items back to the pool (a control
-// that is no popup has none), before the popup is deleted: those of owner
-// and those no live session owns.
+// Deletes a popup the host made and gives its items' callback slots back to
+// the pool once it is gone: those of owner and those no live session owns.
 class XLMenuCallbackPool;
-void XL__free_menu_item_slots(IDispatch* control, XLMenuCallbackPool& pool, XLMenuOwner owner);
+void XL__delete_host_popup(IDispatch* control, XLMenuCallbackPool& pool, XLMenuOwner owner);
 // A built-in popup that gets a host item is tagged "TMZ", so that quitting the
 // session finds the item there.
 void XL__mark_popup_of_host_item(IDispatch* popup);
-// Takes a session's menus off the application's "Worksheet Menu Bar": the
-// popups it added are deleted, the shared popups it looked up (built-in ones
-// reset, the host's own deleted) once no other live session uses them, and
-// its items removed. What another live session made stays. The legacy build
-// resets the whole bar when no other session lives, and goes on control by
-// control when that is refused. A control that fails is left and the rest
-// are still cleaned; the failures make one line in the host's log. A bar
-// that cannot be reached is raised.
-void XL__remove_host_menus(IDispatch* application, XLMenuCallbackPool* pool, XLMenuOwner owner);
+// A popup of the bar the session changes by its index: a built-in one is
+// noted as the session's (and tagged "TMZ"), so that the session's end puts
+// it back once no other live session uses it.
+void XL__note_popup_change(XLContext* ctx, IDispatch* control);
+// Takes a session's menus off the application's "Worksheet Menu Bar": with
+// no other live session, the popups it added and the host's own are deleted,
+// and the built-in ones it changed reset. While others live, its items are
+// removed, a built-in popup it changed is reset and a popup of its own is
+// kept hidden in its place once no other live session uses them: what
+// another live session made, and the index of every popup, stay. The legacy
+// build resets the whole bar when no other session lives, and goes on
+// control by control when that is refused. A control that fails is left and
+// the rest are still cleaned; the failures make one line in the host's log,
+// which names who cleans up. A bar that cannot be reached is raised. Answers
+// whether nothing failed.
+bool XL__remove_host_menus(IDispatch* application, XLMenuCallbackPool* pool, XLMenuOwner owner, const char* who);
 
 // Whether tag is the tag of one of the host's own popups (host menus 6 and 8),
 // compared without regard to case.
 bool XL__is_host_popup_tag(std::wstring_view tag);
-// The host menu id of a shared popup: of the host's own popup with that tag,
-// or of the built-in popup with that Office control id; -1 for none.
+// The host menu id of the host's own popup with that tag; -1 for none.
 int XL__host_menu_of_popup_tag(std::wstring_view tag);
-int XL__host_menu_of_builtin_popup(long office_id);
 
 // The popup of a host menu id and a built-in item of a host menu, or null.
 platform::Dispatch XL__find_menu_popup(XLContext* ctx, int menu_id);

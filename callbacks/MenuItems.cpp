@@ -32,11 +32,12 @@ void XL_delete_menu_item(XLContext* ctx, int menu_index, int item_index) {
     XL_VOID_ENTRY(XL_TAG) {
         if (menu_index <= 0 || item_index < 1) return;
         const Dispatch item = XL__menu_item_at(ctx, menu_index, item_index);
-        // The item's callback slot goes back to the pool with the item.
+        // The item's callback slot goes back to the pool once the item is
+        // gone: a slot is never free while a control names it.
         const Bstr on_action = office::Get(item.get(), L"OnAction").as_bstr();
         if (!ctx->menuPool) platform::ThrowComError(E_POINTER);
-        ctx->menuPool->Free(on_action, ctx->menuOwner);
         office::DeleteControl(item.get());
+        ctx->menuPool->Free(on_action, ctx->menuOwner);
     } XL_END_ENTRY;
 }
 

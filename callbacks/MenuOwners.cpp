@@ -17,22 +17,35 @@ bool XLMenuOwners::OthersLive(XLMenuOwner self) const noexcept {
     return live_.size() > (IsLive(self) ? 1u : 0u);
 }
 
-void XLMenuOwners::NoteSharedMenu(XLMenuOwner owner, int menu_id) {
-    if (const auto found = live_.find(owner); found != live_.end()) found->second.insert(menu_id);
+void XLMenuOwners::NoteSharedMenu(XLMenuOwner owner, long popup) {
+    if (const auto found = live_.find(owner); found != live_.end()) found->second.shared.insert(popup);
 }
 
-bool XLMenuOwners::Uses(XLMenuOwner owner, int menu_id) const noexcept {
+bool XLMenuOwners::Uses(XLMenuOwner owner, long popup) const noexcept {
     const auto found = live_.find(owner);
-    return found != live_.end() && found->second.contains(menu_id);
+    return found != live_.end() && found->second.shared.contains(popup);
 }
 
-bool XLMenuOwners::OtherUses(XLMenuOwner self, int menu_id) const noexcept {
-    for (const auto& [owner, menus] : live_) {
-        if (owner != self && menus.contains(menu_id)) return true;
+bool XLMenuOwners::OtherUses(XLMenuOwner self, long popup) const noexcept {
+    for (const auto& [owner, live] : live_) {
+        if (owner != self && live.shared.contains(popup)) return true;
     }
     return false;
 }
 
 void XLMenuOwners::ForgetSharedMenus(XLMenuOwner owner) noexcept {
-    if (const auto found = live_.find(owner); found != live_.end()) found->second.clear();
+    if (const auto found = live_.find(owner); found != live_.end()) found->second.shared.clear();
+}
+
+void XLMenuOwners::NoteOnBar(XLMenuOwner owner) {
+    if (const auto found = live_.find(owner); found != live_.end()) found->second.onBar = true;
+}
+
+bool XLMenuOwners::IsOnBar(XLMenuOwner owner) const noexcept {
+    const auto found = live_.find(owner);
+    return found != live_.end() && found->second.onBar;
+}
+
+void XLMenuOwners::NoteOffBar(XLMenuOwner owner) noexcept {
+    if (const auto found = live_.find(owner); found != live_.end()) found->second.onBar = false;
 }

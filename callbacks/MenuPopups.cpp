@@ -89,20 +89,15 @@ int XL__host_menu_of_popup_tag(std::wstring_view tag) {
     return -1;
 }
 
-int XL__host_menu_of_builtin_popup(long office_id) {
-    for (const PopupRow& row : kPopups) {
-        if (!row.tag && row.office_id == office_id) return row.menu_id;
-    }
-    return -1;
-}
-
 Dispatch XL__find_menu_popup(XLContext* ctx, int menu_id) {
     const Dispatch bar = XL__worksheet_menu_bar(ctx);
     for (const PopupRow& row : kPopups) {
         if (row.menu_id != menu_id) continue;
         Dispatch popup = row.tag ? HostPopup(bar.get(), row.tag) : BuiltinPopup(bar.get(), row.office_id);
-        // The popup is shared: the session's quit leaves it to the last session using it.
-        if (popup && ctx->menuPool) ctx->menuPool->Owners().NoteSharedMenu(ctx->menuOwner, menu_id);
+        // The popup is shared: the session's quit leaves it to the last
+        // session using it. Built-in popups are known by their Office id.
+        if (popup && ctx->menuPool)
+            ctx->menuPool->Owners().NoteSharedMenu(ctx->menuOwner, row.tag ? row.menu_id : row.office_id);
         return popup;
     }
     return {};

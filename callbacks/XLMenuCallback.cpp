@@ -70,7 +70,7 @@ XLMenuCallback* XLMenuCallbackPool::AllocateForBuiltinItem(long builtin_item, XL
 
 void XLMenuCallbackPool::ResetAll() noexcept {
     for (XLMenuCallback& slot : slots_) {
-        if (slot.GetCallback() && !owners_.IsLive(slot.Owner())) slot.Set(nullptr, -1, -1);
+        if (slot.GetCallback() && slot.Owner() == kNoMenuOwner) slot.Set(nullptr, -1, -1);
     }
 }
 
@@ -97,6 +97,13 @@ void XLMenuCallbackPool::FreeAllOf(XLMenuOwner owner) noexcept {
     }
 }
 
+void XLMenuCallbackPool::FreeAllButOtherLive(XLMenuOwner self) noexcept {
+    for (XLMenuCallback& slot : slots_) {
+        if (slot.GetCallback() && slot.Owner() != kNoMenuOwner && !owners_.IsOtherLive(slot.Owner(), self))
+            slot.Set(nullptr, -1, -1);
+    }
+}
+
 XLMenuOwner XLMenuCallbackPool::OwnerOf(const platform::Bstr& macroName) const {
     const int index = IndexNamed(macroName);
     return index < 0 ? kNoMenuOwner : slots_[static_cast<std::size_t>(index)].Owner();
@@ -108,7 +115,14 @@ void XLMenuCallbackPool::Fire(std::int32_t number) const {
         ReportBadCallback(number);
         return;
     }
-    slots_[static_cast<std::size_t>(number)].Fire();
+    const XLMenuCallback& slot = slots_[static_cast<std::size_t>(number)];
+    if (slot.GetCallback() && slot.Owner() != kNoMenuOwner && !owners_.IsLive(slot.Owner())) {
+        // A control left on the bar by a session that has ended.
+        ERROR_lprintf("SHEETLNK: menu callback %d belongs to a session that has ended; nothing run\n",
+                      static_cast<int>(number));
+        return;
+    }
+    slot.Fire();
 }
 
 void XLMenuCallbackPool::SetEventSink(const platform::Dispatch& application) {

@@ -66,17 +66,23 @@ public:
     // item names the new slot only, whichever session took the old one.
     XLMenuCallback* AllocateForBuiltinItem(long builtin_item, XL_menu_callback_t callback, std::int32_t data,
                                            std::int32_t tag, XLMenuOwner owner) noexcept;
-    // Frees every busy slot that no live session owns: sessions share the
-    // pool, and a new session's start must not take a live session's slots.
+    // Frees every busy slot that no session owns. A session's slots are
+    // freed when its controls come off the bar; those of an ended session
+    // whose controls could not be removed stay taken (a click on one runs
+    // nothing), since a slot is never handed on while a control names it.
     void ResetAll() noexcept;
     // Frees the first busy slot whose macro name is macroName, when owner or
     // no live session owns it: a session frees no other live session's slot.
     void Free(const platform::Bstr& macroName, XLMenuOwner owner = kNoMenuOwner);
-    // Frees every slot owner owns.
+    // Frees every slot owner owns (its controls are off the bar).
     void FreeAllOf(XLMenuOwner owner) noexcept;
+    // Frees every slot of self and of sessions that have ended: the whole
+    // bar was reset, and no control names them any more.
+    void FreeAllButOtherLive(XLMenuOwner self) noexcept;
     // The owner of the busy slot named macroName; kNoMenuOwner when none.
     XLMenuOwner OwnerOf(const platform::Bstr& macroName) const;
-    // Fires slot number; a number that names no slot is treated as a free slot.
+    // Fires slot number; a number that names no slot is treated as a free
+    // slot. The slot of a session that has ended runs nothing: one log line.
     void Fire(std::int32_t number) const;
     // Hands a new menu-event object bound to this pool to the add-in ("QVSetEventSink").
     void SetEventSink(const platform::Dispatch& application);

@@ -7,7 +7,7 @@
 #include "SPRDCreate.h"
 #include "SessionStart.h"
 #include "XLContext.h"
-#include "callbacks/MenuBar.h"
+#include "callbacks/SessionMenus.h"
 #include "platform/dispatch_call.h"
 
 using platform::Dispatch;
@@ -39,18 +39,7 @@ void XL__quit_session(XLContext* ctx, bool exit_loop) noexcept {
     const XLSessionHold hold(ctx);
     try {
         if (exit_loop) XL__exit_loop_for(ctx);
-#ifdef SHEETLNK_LEGACY
-        if (ctx->workbook) {
-            const Dispatch application =
-                ctx->application ? ctx->application : platform::GetDispatch(ctx->workbook.get(), xl::kApplication);
-            XL__remove_host_menus(application.get(), ctx->OwnedMenuPool(), ctx->menuOwner);
-        }
-#else
-        if (ctx->application) {
-            const Dispatch application = ctx->application;
-            XL__remove_host_menus(application.get(), ctx->OwnedMenuPool(), ctx->menuOwner);
-        }
-#endif
+        XL__remove_session_menus(ctx);
         if (!ctx->loopStarted) ctx->Close();
     } catch (...) {
     }

@@ -8,6 +8,7 @@
 #include "shared/ErrorReporting.h"
 #include "shared/HostMemory.h"
 #include "callbacks/AddinMacro.h"
+#include "callbacks/SessionMenus.h"
 #include "callbacks/XLMenuCallback.h"
 #include "callbacks/HostCallGuard.h"
 #include "hostapi/hostsys.h"
@@ -65,8 +66,9 @@ int XL__live_session_count() { return g_contextCount; }
 XLContext::XLContext() { workbookSink.SetContext(this); }
 
 XLContext::~XLContext() {
-    // What the session still owns of the shared menu pool becomes free to take.
-    if (XLMenuCallbackPool* pool = OwnedMenuPool()) pool->Owners().Close(menuOwner);
+    // A session that never shut down gives back its callback slots (those
+    // whose controls may be on the bar stay taken) without calling Excel.
+    XL__end_session_menus(this, /*reach_bar=*/false);
     Uncount();
     // A session deleted without a shutdown (its start failed before it had
     // storages) launched no Excel that is still to be quit.
@@ -186,6 +188,9 @@ void XLContext::Shutdown() {
         }
     } end_of_session{this};
     if (shutdownCallback) RunShutdownCallback(shutdownCallback);
+    // What the session put on Excel's menu bar leaves with it, through the
+    // Excel it still holds, before that Excel may be quit.
+    XL__end_session_menus(this);
     // The session no longer takes slots or controls of the shared menu pool.
     shutDownMenuPool_ = std::exchange(menuPool, nullptr);
     workbookSink.Unadvise();

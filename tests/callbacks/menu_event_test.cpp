@@ -122,6 +122,25 @@ TEST_F(MenuEvent, AClickOnAFreeOrUnknownSlotShowsTheBadCallbackBox) {
     EXPECT_TRUE(hoststub::State().log.empty());
 }
 
+TEST_F(MenuEvent, AClickOnASlotOfAnEndedSessionRunsNothingAndSaysSoOnce) {
+    const XLMenuOwner ended = pool_.Owners().Open();
+    const XLMenuOwner live = pool_.Owners().Open();
+    ASSERT_EQ(pool_.Allocate(RecordingCallback, 1, 2, ended)->Number(), 0);
+    ASSERT_EQ(pool_.Allocate(RecordingCallback, 3, 4, live)->Number(), 1);
+    pool_.Owners().Close(ended);
+    // A start's reset leaves the slot taken: a control may still name it.
+    pool_.ResetAll();
+    EXPECT_EQ(pool_.Allocate(RecordingCallback, 5, 6, live)->Number(), 2);
+
+    EXPECT_EQ(Click(0), S_OK);
+    EXPECT_TRUE(g_fired.empty());
+    EXPECT_TRUE(MessageBoxesSeen().empty());
+    EXPECT_EQ(hoststub::State().log, "SHEETLNK: menu callback 0 belongs to a session that has ended; nothing run\n");
+    EXPECT_EQ(Click(1), S_OK);
+    ASSERT_EQ(g_fired.size(), 1u);
+    EXPECT_EQ(g_fired[0].data, 3);
+}
+
 TEST_F(MenuEvent, EachLiveObjectHoldsAModuleLock) {
     ASSERT_EQ(_Module.LockCount(), 0);
     platform::ComPtr<IXLMenuEvent> first = CXLMenuEvent::Create(pool_);

@@ -123,6 +123,15 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
     // Whether the popup is a built-in one, which a host item would mark.
     const Lines mark_popup = {L"CommandBarControl.BuiltIn get()"};
 #endif
+    // A built-in popup changed by its index is noted (and tagged) for the
+    // session's end to put back; another popup is only asked.
+    const Lines not_builtin = {L"CommandBarControl.BuiltIn get()"};
+#ifdef SHEETLNK_LEGACY
+    const Lines note_builtin = {L"CommandBarControl.BuiltIn get()", L"CommandBarControl.Id get()"};
+#else
+    const Lines note_builtin = {L"CommandBarControl.BuiltIn get()", L"CommandBarControl.Id get()",
+                                L"CommandBarControl.Tag put(VT_BSTR \"TMZ\")"};
+#endif
     const std::wstring options_text = std::wstring(L"VT_BSTR \"") + options + L"\"";
     // The mark of the session that added a popup.
     const std::wstring owner_mark =
@@ -165,10 +174,10 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
          [&] { EXPECT_FALSE(TopControl(3).visible); }},
         {"state of a menu id without popup", [&] { return Entry<SetMenuStateFn>(2, 1)(ctx_, 4, 1); }, 0, kBar, nullptr},
         {"disable a popup", [&] { return Entry<EnableMenuFn>(2, 2)(ctx_, 2, 0), 0; }, 0,
-         BarControl(2) + Lines{L"CommandBarControl.Enabled put(VT_BOOL false)"},
+         BarControl(2) + note_builtin + Lines{L"CommandBarControl.Enabled put(VT_BOOL false)"},
          [&] { EXPECT_FALSE(TopControl(2).enabled); }},
         {"enable it again", [&] { return Entry<EnableMenuFn>(2, 2)(ctx_, 2, 5), 0; }, 0,
-         BarControl(2) + Lines{L"CommandBarControl.Enabled put(VT_BOOL true)"},
+         BarControl(2) + note_builtin + Lines{L"CommandBarControl.Enabled put(VT_BOOL true)"},
          [&] { EXPECT_TRUE(TopControl(2).enabled); }},
         {"add a popup", [&] { return Entry<AddMenuFn>(2, 3)(ctx_, "Data"); }, bar_count + 2,
          kBar + Lines{L"CommandBar.Controls get()",
@@ -177,7 +186,7 @@ TEST_F(HostMenus, EachEntryMakesItsCallsOnTheMenuBar) {
              add_menu_tag + Lines{owner_mark, L"CommandBarControl.Index get()"},
          [&] { EXPECT_EQ(Bar().controls.back()->caption, L"Data"); }},
         {"rename a popup", [&] { return Entry<RenameMenuFn>(2, 5)(ctx_, bar_count + 2, "Data set"), 0; }, 0,
-         BarControl(bar_count + 2) + Lines{L"CommandBarControl.Caption put(VT_BSTR \"Data set\")"},
+         BarControl(bar_count + 2) + not_builtin + Lines{L"CommandBarControl.Caption put(VT_BSTR \"Data set\")"},
          [&] { EXPECT_EQ(Bar().controls.back()->caption, L"Data set"); }},
         {"attach a host callback to a built-in item",
          [&] { return Attach(0, 4, "Save part &As...", 5, 42); }, 0,

@@ -237,3 +237,51 @@ TEST_F(SharedMenuBar, AttachingToOneBuiltInItemAgainAndAgainKeepsToOneSlot) {
     EXPECT_EQ(HostLog(), "");
     EXPECT_TRUE(Boxes().empty());
 }
+
+TEST_F(SharedMenuBar, AControlThatCannotBeRemovedKeepsItsSlotAndRunsNothing) {
+    const int menu_a = AddMenu(ctx_, "Part A");
+    const ControlPtr popup_a = BarControl(menu_a);
+    const ControlPtr export_a = AddItem(ctx_, false, 1, "Export A", 1, 11);
+    XLContext* const second = StartSecond();
+    ASSERT_NE(second, nullptr);
+    const int menu_b = AddMenu(second, "Part B");
+    const ControlPtr popup_b = BarControl(menu_b);
+    const ControlPtr update_b = AddItem(second, true, menu_b, "Update B", 21, 31);
+
+    // The first session's record is deleted without XL_quit, and Excel
+    // refuses to delete its item in the File popup.
+    Log().FailCall(L"Delete", 1, 0x800A03EC, L"Method 'Delete' of object 'CommandBarControl' failed");
+    world_.Close(port_);
+    port_ = 0;
+    ctx_ = nullptr;
+    EXPECT_EQ(HostLog(),
+              "SHEETLNK: session end: 1 menu controls could not be cleaned up, the first with com error 800a03ec\n");
+    ASSERT_TRUE(Holds(*BarControl(1), export_a));
+    // Its own popup keeps its place, hidden, for the second session's index.
+    EXPECT_EQ(BarControl(menu_a), popup_a);
+    EXPECT_FALSE(popup_a->visible);
+    EXPECT_TRUE(popup_a->controls.empty());
+    EXPECT_EQ(BarControl(menu_b), popup_b);
+
+    // Its item runs nothing, says so once, and its slot goes to nobody.
+    const std::size_t log_before = HostLog().size();
+    EXPECT_EQ(Click(export_a), Reached{});
+    EXPECT_EQ(HostLog().substr(log_before), "SHEETLNK: menu callback 0 belongs to a session that has ended; nothing run\n");
+    const ControlPtr more_b = AddItem(second, true, menu_b, "More B", 22, 32);
+    ASSERT_TRUE(more_b);
+    EXPECT_NE(more_b->on_action, export_a->on_action);
+    EXPECT_EQ(Click(more_b), Second(22, 32));
+    EXPECT_EQ(Click(update_b), Second(21, 31));
+    EXPECT_TRUE(Boxes().empty());
+
+    // The last session to end removes what was left.
+    EXPECT_EQ(Entry<QuitFn>(0, 2)(second), 0);
+    EXPECT_EQ(Describe(Bar()), fresh_);
+    // Every slot is free again: a new session's first item takes slot 0.
+    const int third_port = world_.Start(world_.PartPath("third.prt"), true);
+    ASSERT_GT(third_port, 0);
+    XLContext* const third = world_.Context(third_port);
+    const ControlPtr update_c = AddItem(third, false, AddMenu(third, "Part C"), "Update C", 5, 6);
+    ASSERT_TRUE(update_c);
+    EXPECT_EQ(update_c->on_action, L"QVMenuCallback0");
+}
