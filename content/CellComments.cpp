@@ -53,12 +53,13 @@ int XL_delete_cell_comment(XLContext* ctx, int, int row, int col) {
 XL_cell_type XL_ask_cell_comment(XLContext* ctx, int, int row, int col, int, char** text) {
     return XL_ENTRY(XL_FILE_TAG(SPRDCell), XL_cell_other) {
         const Dispatch cell = CommentCell(ctx, row, col);
-        if (platform::Get(cell.get(), xl::kValue).vt == VT_EMPTY) {
+        // The comment first: an empty cell may have one.
+        const Variant comment = platform::Get(cell.get(), xl::cells::kComment);
+        if (IsNothing(comment)) {
+            if (platform::Get(cell.get(), xl::kValue).vt != VT_EMPTY) return XL_cell_other;
             *text = nullptr;
             return XL_cell_empty;
         }
-        const Variant comment = platform::Get(cell.get(), xl::cells::kComment);
-        if (IsNothing(comment)) return XL_cell_other;
         const Bstr comment_text = XL__value_to_bstr(platform::Call(
             XL__object_of(comment).get(), xl::kText, Variant::Missing(), Variant::Missing(), Variant::Missing()));
         *text = XL__bstr_to_host_string(&comment_text);

@@ -1,6 +1,7 @@
 // Interface 7: writing and reading the formulas of single cells, array
 // members included. What XL_ask_cell_formula gives for a cell is a text that
 // XL_set_cell_formula takes back.
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "CellText.h"
 #include "CellType.h"
 #include "SPRDCell.h"
+#include "shared/CellAddress.h"
 #include "shared/ErrorReporting.h"
 #include "shared/ExcelDispids.h"
 #include "shared/ExcelObjects.h"
@@ -24,12 +26,13 @@ using platform::Variant;
 namespace {
 
 // The host's formula block holds 151 characters and the NUL once the "@"
-// marks are dropped; the anchor block of the array-member form 51 and the NUL.
+// marks are dropped.
 constexpr std::size_t kLongestFormula = 151;
-constexpr std::size_t kLongestAnchor = 51;
 
 // The array-member form: displayed text, this mark, the anchor's address.
 constexpr char kMemberMark = '\\';
+// The longest row number of an A1 address (1048576).
+constexpr std::size_t kMostRowDigits = 7;
 
 // English (United States) as the locale defines it, without the user's own
 // overrides: number constants reach the host with a decimal point and
@@ -100,31 +103,113 @@ std::optional<std::string> FormulaToSet(const char* formula) {
         Refuse("a formula longer than 151 characters");
         return std::nullopt;
     }
-    const std::size_t mark = XL__find_host_char(filtered, kMemberMark);
-    if (mark != std::string::npos && filtered.size() - mark - 1 > kLongestAnchor) {
-        Refuse("an array anchor longer than 51 characters");
-        return std::nullopt;
-    }
     return filtered;
 }
 
-// A member of an array formula: the anchor's formula goes as an array formula
-// over the block from the anchor to this cell. Excel refuses a block that
-// cuts through an array; that refusal is no failure of the entry.
-void SetArrayMember(IDispatch* sheet, int row, int col, std::string_view anchor_text) {
-    const Dispatch cell = XL__sheet_cell(sheet, row, col);
-    const Bstr address = RelativeAddress(cell.get());
-    const std::wstring anchor = platform::AnsiToWide(std::string(anchor_text).c_str());
-    const std::wstring block = anchor + L":" + std::wstring(address.view());
-    const Dispatch target = XL__get_object(sheet, xl::kRange, Bstr(std::wstring_view(block)), Variant::Missing());
-    const Dispatch anchor_cell =
-        XL__get_object(sheet, xl::kRange, Bstr(std::wstring_view(anchor)), Variant::Missing());
-    try {
-        const Variant formula = platform::Get(anchor_cell.get(), xl::kFormula);
-        platform::Put(target.get(), xl::cells::kFormulaArray, formula);
-    } catch (const platform::ComError&) {
-        // Dropped on purpose, see above.
+// The anchor a member text names: the relative A1 address behind its last
+// backslash (B2, never $B$2 or b2), as XL_ask_cell_formula writes it.
+struct Anchor {
+    std::string address;
+    long row;
+    long column;  // 1-based
+};
+
+// The anchor of a text in the array-member form for the cell at row and
+// Excel column: an address above and to the left of the cell, or the cell's
+// own row or column. Any other text (no backslash, a backslash inside a
+// string, a yen sign of code page 932, a text behind it that is no such
+// address) has none and goes as it is.
+std::optional<Anchor> MemberAnchor(std::string_view text, int row, int column) {
+    const std::size_t mark = XL__find_last_host_char(text, kMemberMark);
+    if (mark == std::string_view::npos) return std::nullopt;
+    const std::string_view address = text.substr(mark + 1);
+    std::size_t letters = 0;
+    while (letters < address.size() && address[letters] >= 'A' && address[letters] <= 'Z') ++letters;
+    const std::string_view digits = address.substr(letters);
+    if (letters == 0 || letters > 3 || digits.empty() || digits.size() > kMostRowDigits || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
     }
+    Anchor anchor{std::string(address), std::stol(std::string(digits)),
+                  XL__column_of_letters(std::string(address.substr(0, letters)).c_str()) + 1L};
+    const bool above_left = anchor.row <= row && anchor.column <= column;
+    if (!above_left || (anchor.row == row && anchor.column == column)) return std::nullopt;
+    return anchor;
+}
+
+// A rectangle of cells in Excel's numbers.
+struct Block {
+    long row1, column1, row2, column2;
+    bool Contains(long row, long column) const {
+        return row >= row1 && row <= row2 && column >= column1 && column <= column2;
+    }
+    std::string Address() const {
+        return XL__letters_of_column(column1) + std::to_string(row1) + ":" + XL__letters_of_column(column2) +
+               std::to_string(row2);
+    }
+};
+
+// The array formula anchored at the anchor cell, if it has one.
+std::optional<Block> AnchoredArray(IDispatch* anchor_cell, const Anchor& anchor) {
+    if (!IsTrue(platform::Get(anchor_cell, xl::cells::kHasArray))) return std::nullopt;
+    const Dispatch array = XL__get_object(anchor_cell, xl::cells::kCurrentArray);
+    const XL_range_extent extent = XL__range_extent(array.get());
+    if (extent.row1 != anchor.row || extent.col1 != anchor.column) return std::nullopt;
+    return Block{extent.row1, extent.col1, extent.row2, extent.col2};
+}
+
+// Whether every cell of the block that the member's array would newly take,
+// other than the cell itself, is empty: Formula of a block gives each cell's
+// formula or constant, and an empty text for an empty cell.
+bool OnlyEmptyCellsTaken(IDispatch* block_range, const Block& block, const std::optional<Block>& taken, long row,
+                         long column) {
+    const Variant formulas = platform::Get(block_range, xl::kFormula);
+    if (formulas.vt != (VT_ARRAY | VT_VARIANT) || !formulas.parray || SafeArrayGetDim(formulas.parray) != 2)
+        return false;
+    LONG row_base = 0, column_base = 0;
+    platform::ThrowIfFailed(SafeArrayGetLBound(formulas.parray, 1, &row_base));
+    platform::ThrowIfFailed(SafeArrayGetLBound(formulas.parray, 2, &column_base));
+    for (long r = block.row1; r <= block.row2; ++r) {
+        for (long c = block.column1; c <= block.column2; ++c) {
+            if ((r == block.row1 && c == block.column1) || (r == row && c == column)) continue;
+            if (taken && taken->Contains(r, c)) continue;
+            LONG index[2] = {static_cast<LONG>(row_base + r - block.row1),
+                             static_cast<LONG>(column_base + c - block.column1)};
+            Variant element;
+            platform::ThrowIfFailed(SafeArrayGetElement(formulas.parray, index, element.put()));
+            const bool empty = element.vt == VT_EMPTY || (element.vt == VT_BSTR && SysStringLen(element.bstrVal) == 0);
+            if (!empty) return false;
+        }
+    }
+    return true;
+}
+
+// A member of an array formula: the anchor's formula goes as an array formula
+// over the block from the anchor to this cell, together with the array the
+// anchor already has (so that members written row by row or column by
+// column never cut it). False, with nothing written, when the sheet does not
+// make the text a member: the anchor holds no formula, or the block would
+// take a cell of the user's that is neither empty nor of that array. A cell
+// that already is a member of that array is left as it is. Excel's refusal
+// of the array put is a failure of the entry.
+bool SetArrayMember(IDispatch* sheet, int row, int col, const Anchor& anchor) {
+    const long column = static_cast<long>(col) + 1;
+    const Dispatch anchor_cell =
+        XL__get_object(sheet, xl::kRange, Bstr::FromAnsi(anchor.address.c_str()), Variant::Missing());
+    if (!IsTrue(platform::Get(anchor_cell.get(), xl::cells::kHasFormula))) return false;
+    const std::optional<Block> array = AnchoredArray(anchor_cell.get(), anchor);
+    if (array && array->Contains(row, column)) return true;
+    Block block{anchor.row, anchor.column, row, column};
+    if (array) {
+        block.row2 = std::max(block.row2, array->row2);
+        block.column2 = std::max(block.column2, array->column2);
+    }
+    const Dispatch target =
+        XL__get_object(sheet, xl::kRange, Bstr::FromAnsi(block.Address().c_str()), Variant::Missing());
+    if (!OnlyEmptyCellsTaken(target.get(), block, array, row, column)) return false;
+    const Variant formula = platform::Get(anchor_cell.get(), xl::kFormula);
+    platform::Put(target.get(), xl::cells::kFormulaArray, formula);
+    return true;
 }
 
 // Text + "\" + the anchor's address for a member other than the anchor; the
@@ -158,12 +243,9 @@ int XL_set_cell_formula(XLContext* ctx, int row, int col, const char* formula) {
     if (!filtered) return 0;
     return XL_ENTRY(XL_FILE_TAG(SPRDCell), 0) {
         const Dispatch sheet = XL__active_sheet(ctx);
-        const std::size_t mark = XL__find_host_char(*filtered, kMemberMark);
-        if (mark == std::string::npos) {
-            XL__put_sheet_cell(sheet.get(), row, col, Variant(Bstr::FromAnsi(filtered->c_str())));
-        } else {
-            SetArrayMember(sheet.get(), row, col, std::string_view(*filtered).substr(mark + 1));
-        }
+        const std::optional<Anchor> anchor = MemberAnchor(*filtered, row, col + 1);
+        if (anchor && SetArrayMember(sheet.get(), row, col, *anchor)) return 1;
+        XL__put_sheet_cell(sheet.get(), row, col, Variant(Bstr::FromAnsi(filtered->c_str())));
         return 1;
     } XL_END_ENTRY;
 }

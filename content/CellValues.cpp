@@ -1,4 +1,6 @@
 // Interface 7: writing and reading the values and texts of single cells.
+#include <string_view>
+
 #include "CellAccess.h"
 #include "CellText.h"
 #include "CellType.h"
@@ -29,6 +31,17 @@ bool ToNumber(const Variant& value, double* number) {
     if (XL__change_type(converted, value, VT_R8) != S_OK) return false;
     *number = converted.dblVal;
     return true;
+}
+
+// Whether a string holds the user's group separator. The conversion to a
+// number skips it, so such a text would come back as a number it does not
+// say: 1,5 as 15 in English, 1.5 as 15 in German.
+bool HoldsGroupSeparator(const Variant& value) {
+    if (value.vt != VT_BSTR || !value.bstrVal) return false;
+    wchar_t separator[8] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8) == 0 || separator[0] == L'\0') return false;
+    const std::wstring_view text(value.bstrVal, SysStringLen(value.bstrVal));
+    return text.find(separator) != std::wstring_view::npos;
 }
 
 char* HostCopy(const Variant& value) {
@@ -121,7 +134,9 @@ XL_cell_type XL_ask_sheet_cell_value(XLContext* ctx, int row, int col, int sheet
             return XL_cell_empty;
         }
         double converted = 0;
-        if (ToNumber(value, &converted)) {
+        // A text counts as a number only when it reads as that number in the
+        // user's locale, without group separators.
+        if (!HoldsGroupSeparator(value) && ToNumber(value, &converted)) {
             Bstr english;
             if (FAILED(VarBstrFromR8(converted, kEnglishUnitedStates, LOCALE_NOUSEROVERRIDE, english.put())))
                 english.reset();

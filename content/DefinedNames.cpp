@@ -71,15 +71,18 @@ int XL_ask_name_area(XLContext* ctx, SPRD_area_t* area_out, const char* name) {
 
 int XL_ask_name_area_3d(XLContext* ctx, SPRD_area3d_t* area_out, const char* name) {
     return XL_ENTRY(XL_FILE_TAG(SPRDWkbk), 0) {
-        const std::string wanted = name ? name : "";
-        // First the names that match byte for byte, whole names however long;
-        // the last match decides.
+        // Compared wide, as Excel holds the names: a name that only narrows to
+        // the host's spelling (a letter outside the code page) is another name.
+        const std::wstring wanted = platform::AnsiToWide(name ? name : "");
+        // First the names that match exactly, whole names however long; the
+        // last match decides.
         int found = 0;
         const Dispatch names = Names(ctx);
         const long count = platform::Get(names.get(), xl::kCount).as_long();
         for (long i = 1; i <= count; ++i) {
             const Dispatch item = XL__get_object(names.get(), xl::kItem, static_cast<int>(i));
-            if (platform::Get(item.get(), xl::kName).as_bstr().ToAnsi() == wanted) {
+            const Bstr item_name = platform::Get(item.get(), xl::kName).as_bstr();
+            if (item_name.view() == wanted) {
                 found = NameArea3d(item, area_out) ? 1 : 0;
             }
         }

@@ -75,12 +75,12 @@ struct HostWideText {
 int XL_extent(XLContext* ctx, int* row1, int* col1, int* row2, int* col2) {
     return XL_ENTRY(XL_FILE_TAG(SPRDRange), 0) {
         const Dispatch sheet = XL__active_sheet(ctx);
-        SPRD_area_t used{};
-        XL__range_to_area(XL__get_object(sheet.get(), xl::kUsedRange), &used);
-        *row1 = used.row1;
-        *col1 = used.col1;
-        *row2 = used.row2;
-        *col2 = used.col2;
+        // Excel's own numbers: the outputs are ints, no 16-bit record between.
+        const XL_range_extent used = XL__range_extent(XL__get_object(sheet.get(), xl::kUsedRange).get());
+        *row1 = static_cast<int>(used.row1);
+        *col1 = static_cast<int>(used.col1 - 1);
+        *row2 = static_cast<int>(used.row2);
+        *col2 = static_cast<int>(used.col2 - 1);
         return 1;
     } XL_END_ENTRY;
 }

@@ -117,16 +117,36 @@ XL_reference_parts XL__split_reference(std::wstring_view reference) {
     return {true, std::move(name), std::wstring(reference.substr(bang + 1))};
 }
 
+XL_range_extent XL__range_extent(IDispatch* range) {
+    XL_range_extent extent{};
+    extent.row1 = GetLong(range, xl::kRow);
+    extent.col1 = GetLong(range, xl::kColumn);
+    extent.row2 = extent.row1 + CountOf(range, xl::kRows) - 1;
+    extent.col2 = extent.col1 + CountOf(range, xl::kColumns) - 1;
+    return extent;
+}
+
 void XL__range_to_area(Dispatch range, SPRD_area_t* out) {
-    const auto row1 = static_cast<std::uint16_t>(GetLong(range.get(), xl::kRow));
-    const auto col1 = static_cast<std::uint16_t>(GetLong(range.get(), xl::kColumn));
-    const auto row2 = static_cast<std::uint16_t>(row1 + CountOf(range.get(), xl::kRows) - 1);
-    const auto col2 = static_cast<std::uint16_t>(col1 + CountOf(range.get(), xl::kColumns) - 1);
-    out->row1 = row1;
-    out->row2 = row2;
-    out->col1 = static_cast<std::uint16_t>(col1 - 1);
-    out->col2 = static_cast<std::uint16_t>(col2 - 1);
+    const XL_range_extent extent = XL__range_extent(range.get());
+    long row2 = extent.row2;
+    if (row2 > XL_area_last_row) {
+        // Down to the sheet's last row from row 1: a whole column, in the
+        // form the host and the address helpers know.
+        const Dispatch sheet = XL__get_object(range.get(), xl::kWorksheet);
+        if (extent.row1 == 1 && row2 == CountOf(sheet.get(), xl::kRows)) row2 = XL_whole_column_last_row;
+    }
+    XL__check_area_row(extent.row1);
+    XL__check_area_row(row2);
+    out->row1 = static_cast<std::uint16_t>(extent.row1);
+    out->row2 = static_cast<std::uint16_t>(row2);
+    out->col1 = static_cast<std::uint16_t>(extent.col1 - 1);
+    out->col2 = static_cast<std::uint16_t>(extent.col2 - 1);
     out->flags = XL_area_flags;
+}
+
+void XL__check_area_row(long row) {
+    // A wrapped row names another cell: refused, never cut.
+    if (row < 0 || row > XL_area_last_row) platform::ThrowComError(DISP_E_OVERFLOW);
 }
 
 void XL__range_to_area_3d(Dispatch range, SPRD_area3d_t* out) {
@@ -196,6 +216,12 @@ std::int32_t XL__column_of_letters(const char* letters) {
     return n - 1;
 }
 
+std::string XL__letters_of_column(long column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return letters;
+}
+
 std::int32_t XL__column_letters_to_index(XLContext* ctx, const char* letters) {
     (void)XL__get_object(XL__session_workbook(ctx), xl::kActiveSheet);
     return XL__column_of_letters(letters);
@@ -212,7 +238,9 @@ std::int32_t XL__find_text_in_range(XLContext*, const char* text, std::int32_t f
     std::int32_t result = 0;
     if ((found.vt == VT_DISPATCH && found.pdispVal) || (found.vt == VT_UNKNOWN && found.punkVal)) {
         const Dispatch cell = XL__object_of(found);
-        cellref.row = static_cast<std::uint16_t>(GetLong(cell.get(), xl::kRow));
+        const long row = GetLong(cell.get(), xl::kRow);
+        XL__check_area_row(row);
+        cellref.row = static_cast<std::uint16_t>(row);
         cellref.col = static_cast<std::uint16_t>(GetLong(cell.get(), xl::kColumn));
         result = 1;
     }

@@ -16,7 +16,21 @@ inline constexpr std::uint16_t XL_whole_column_last_row = 0x7FFF;
 inline constexpr std::uint8_t XL_area_flags = 0x1E;
 inline constexpr std::uint8_t XL_cellref_flags = 3;
 
+// The last row a 16-bit row field of the host's records holds.
+inline constexpr long XL_area_last_row = 0xFFFF;
+
+// A range's extent in Excel's own numbers (1-based rows and columns).
+struct XL_range_extent {
+    long row1, row2, col1, col2;
+};
+XL_range_extent XL__range_extent(IDispatch* range);
+
+// Raises DISP_E_OVERFLOW for a row that a 16-bit row field cannot hold.
+void XL__check_area_row(long row);
+
 // The range's extent (rows 1-based, columns 0-based); the range is released.
+// Rows from 1 to the sheet's last row (a whole column) come as rows 1 to
+// 0x7FFF; any other row past 0xFFFF is refused with DISP_E_OVERFLOW.
 void XL__range_to_area(platform::Dispatch range, SPRD_area_t* out);
 void XL__range_to_area_3d(platform::Dispatch range, SPRD_area3d_t* out);
 
@@ -54,8 +68,11 @@ char* XL__column_index_to_letters(XLContext* ctx, std::int32_t column);
 std::int32_t XL__column_letters_to_index(XLContext* ctx, const char* letters);
 // The same lettering without Excel.
 std::int32_t XL__column_of_letters(const char* letters);
+// Excel's letters of a 1-based column (1 A, 27 AA), without Excel.
+std::string XL__letters_of_column(long column);
 
 // Finds text in a range (flag 0 matches case); out gets the found cell's row
 // and 1-based column, or zeros. 1 found, 0 not found. The range is released.
+// A found row past 0xFFFF is refused with DISP_E_OVERFLOW, out untouched.
 std::int32_t XL__find_text_in_range(XLContext* ctx, const char* text, std::int32_t flag, std::int32_t unused,
                                     platform::Dispatch range, SPRD_cellref_t* out);

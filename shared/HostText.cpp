@@ -13,3 +13,11 @@ std::size_t XL__find_host_char(std::string_view text, char c) noexcept {
     }
     return std::string_view::npos;
 }
+
+std::size_t XL__find_last_host_char(std::string_view text, char c) noexcept {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t pos = 0; pos < text.size(); pos += XL__host_char_size(text, pos)) {
+        if (text[pos] == c) last = pos;
+    }
+    return last;
+}

@@ -13,3 +13,7 @@ std::size_t XL__host_char_size(std::string_view text, std::size_t pos) noexcept;
 // The byte position of the first character c (a single-byte character),
 // never the second byte of a double-byte character; npos if none.
 std::size_t XL__find_host_char(std::string_view text, char c) noexcept;
+
+// The byte position of the last character c (a single-byte character),
+// never the second byte of a double-byte character; npos if none.
+std::size_t XL__find_last_host_char(std::string_view text, char c) noexcept;

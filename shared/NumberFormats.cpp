@@ -99,14 +99,64 @@ std::wstring QuotedLiteral(const std::wstring& text) {
     return L"\"" + text + L"\"";
 }
 
-// The first place of part in a format text outside its quoted literals: a
-// quoted currency symbol may hold the decimal separator ("Fr.").
-std::size_t FindOutsideQuotes(std::wstring_view format, std::wstring_view part) {
-    if (part.empty()) return std::wstring_view::npos;
-    bool quoted = false;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == L'"') quoted = !quoted;
-        else if (!quoted && format.substr(i, part.size()) == part) return i;
+// The end of a bracketed part ([Red], [$-409], [$Fr.-807], [>=1.5]) that opens at
+// pos, one past its "]"; npos when it has none.
+std::size_t BracketEnd(std::wstring_view format, std::size_t pos) {
+    const std::size_t close = format.find(L']', pos + 1);
+    return close == std::wstring_view::npos ? close : close + 1;
+}
+
+// The end of a quoted literal that opens at pos, one past its closing quote.
+std::size_t QuoteEnd(std::wstring_view format, std::size_t pos) {
+    const std::size_t close = format.find(L'"', pos + 1);
+    return close == std::wstring_view::npos ? format.size() : close + 1;
+}
+
+// Whether a format text shows the currency symbol: quoted (as the builder
+// puts it), bare, or as the symbol of a [$symbol-locale] part. A bracketed
+// part holds no symbol otherwise: [$-409] is a locale tag.
+bool ShowsCurrency(std::wstring_view format, std::wstring_view currency) {
+    if (currency.empty()) return false;
+    for (std::size_t i = 0; i < format.size();) {
+        if (format[i] == L'"') {
+            const std::size_t end = QuoteEnd(format, i);
+            if (format.substr(i, end - i).find(currency) != std::wstring_view::npos) return true;
+            i = end;
+        } else if (format[i] == L'[' && BracketEnd(format, i) != std::wstring_view::npos) {
+            const std::size_t end = BracketEnd(format, i);
+            const std::wstring_view part = format.substr(i + 1, end - i - 2);
+            if (!part.empty() && part.front() == L'$') {
+                std::wstring_view symbol = part.substr(1);
+                symbol = symbol.substr(0, symbol.find(L'-'));
+                if (symbol.find(currency) != std::wstring_view::npos) return true;
+            }
+            i = end;
+        } else {
+            if (format.substr(i, currency.size()) == currency) return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+// The first decimal separator among a format text's codes: not inside a
+// quoted literal or a bracketed part, and not among the characters of a
+// bare currency symbol ("Fr. #,##0.00" with a decimal point).
+std::size_t FindDecimalSeparator(std::wstring_view format, std::wstring_view separator,
+                                 std::wstring_view currency) {
+    if (separator.empty()) return std::wstring_view::npos;
+    for (std::size_t i = 0; i < format.size();) {
+        if (format[i] == L'"') {
+            i = QuoteEnd(format, i);
+        } else if (format[i] == L'[' && BracketEnd(format, i) != std::wstring_view::npos) {
+            i = BracketEnd(format, i);
+        } else if (!currency.empty() && format.substr(i, currency.size()) == currency) {
+            i += currency.size();
+        } else if (format.substr(i, separator.size()) == separator) {
+            return i;
+        } else {
+            ++i;
+        }
     }
     return std::wstring_view::npos;
 }
@@ -214,13 +264,11 @@ void XL__parse_number_format_for(IDispatch* application, platform::Bstr text, in
         return;
     }
     *code = XL_number_format_fixed;
-    // The symbol counts quoted (as the builder puts it) or bare (as formats
-    // typed by the user may hold it); the quoted form contains the bare one.
     const std::wstring currency = intl.Text(xlCurrencyCode);
-    if (!currency.empty() && format.find(currency) != std::wstring_view::npos) *code = XL_number_format_currency;
+    if (ShowsCurrency(format, currency)) *code = XL_number_format_currency;
     if (format.find(L"E+") != std::wstring_view::npos) *code = XL_number_format_scientific;
 
-    const std::size_t separator = FindOutsideQuotes(format, intl.Text(xlDecimalSeparator));
+    const std::size_t separator = FindDecimalSeparator(format, intl.Text(xlDecimalSeparator), currency);
     if (separator == std::wstring_view::npos) return;
     // The separator is taken as one character long.
     const std::wstring_view after = format.substr(std::min(separator + 1, format.size()));

@@ -115,8 +115,7 @@ TEST_F(CellFormulas, APlainFormulaIsPutIntoTheCellWithoutFetchingIt) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-// The "@" marks go by the count of double quotes before them; the first
-// backslash, inside a literal or not, makes the text an array member.
+// The "@" marks go by the count of double quotes before them.
 TEST_F(CellFormulas, AtMarksOutsideStringLiteralsAreDropped) {
     struct Case {
         const char* given;
@@ -248,31 +247,33 @@ TEST_F(CellFormulas, DoubleByteCharactersAreNeitherMemberMarksNorAtMarks) {
 }
 
 // Excel takes array formulas of at most 255 characters: a member of an
-// anchor with a longer formula is refused by Excel, and the refusal is
-// dropped like any other of the member's array put.
-TEST_F(CellFormulas, AMemberOfAnAnchorFormulaLongerThanExcelTakesIsDroppedSilently) {
+// anchor with a longer formula is refused by Excel, and the refusal is the
+// entry's failure.
+TEST_F(CellFormulas, AMemberOfAnAnchorFormulaLongerThanExcelTakesIsReported) {
     std::wstring formula = L"=11";
     while (formula.size() < 257) formula += L"+1";
     ActiveSheet().SetFormula(1, 1, formula);
-    EXPECT_EQ(Set(2, 1, "x\\A1"), 1);
+    EXPECT_EQ(Set(2, 1, "x\\A1"), 0);
     ASSERT_EQ(Log().Count(L"FormulaArray"), 1u);
     EXPECT_NE(Log().Of(L"FormulaArray").front().result, S_OK);
     EXPECT_EQ(ActiveSheet().Find(2, 2), nullptr);
     EXPECT_FALSE(ActiveSheet().At(1, 1).array.has_value());
-    EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(HostLog(), "");
+    ExpectLoggedOnly("800a03ec");
 }
 
 TEST_F(CellFormulas, AMemberFormPutsTheAnchorsFormulaAsAnArrayFromTheAnchorToTheCell) {
     ActiveSheet().SetFormula(1, 1, L"=1+2");
     EXPECT_EQ(Set(3, 2, "7\\A1"), 1);
-    EXPECT_EQ(Calls(), (CellCalls(3, 3, {
-                           kRelativeAddress,
-                           L"Worksheet.Range get(VT_BSTR \"A1:C3\", missing)",
+    EXPECT_EQ(Calls(), (std::vector<std::wstring>{
+                           L"Workbook.ActiveSheet get()",
                            L"Worksheet.Range get(VT_BSTR \"A1\", missing)",
+                           L"Range.HasFormula get()",
+                           L"Range.HasArray get()",
+                           L"Worksheet.Range get(VT_BSTR \"A1:C3\", missing)",
+                           L"Range.Formula get()",
                            L"Range.Formula get()",
                            L"Range.FormulaArray put(VT_BSTR \"=1+2\")",
-                       })));
+                       }));
     for (long row = 1; row <= 3; ++row) {
         for (long col = 1; col <= 3; ++col) {
             EXPECT_EQ(ActiveSheet().At(row, col).array, (Rect{1, 1, 3, 3})) << row << "," << col;
@@ -281,43 +282,132 @@ TEST_F(CellFormulas, AMemberFormPutsTheAnchorsFormulaAsAnArrayFromTheAnchorToThe
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(CellFormulas, ABackslashInsideAStringLiteralStillStartsAnAnchor) {
-    // The anchor b":C1 is no reference: Excel refuses the range, which is
-    // only logged.
-    EXPECT_EQ(Set(1, 2, "=\"a\\b\""), 0);
-    EXPECT_EQ(Log().Count(L"Range", L"Worksheet"), 1u);
-    EXPECT_EQ(Log().Of(L"Range", L"Worksheet").front().args.front().text, L"\"b\":C1\"");
-    EXPECT_EQ(Log().Count(L"FormulaArray"), 0u);
-    ExpectLoggedOnly("800a03ec");
+// Only what XL_ask_cell_formula gives for a member is the member form: a
+// text, a backslash and, behind the last backslash, the relative address of
+// a cell above or to the left of the cell that holds a formula, with nothing
+// of the user's between them. Every other text goes into the cell as it is,
+// and no other cell changes.
+TEST_F(CellFormulas, TextsThatAreNotTheMemberFormGoIntoTheCellAsTheyAre) {
+    struct Case {
+        const char* name;
+        int row, col;  // host row and column of the cell written
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a text between the anchor and the cell", 2, 2, "Q\\A1"},
+        {"an anchor holding a text", 2, 2, "Q\\B1"},
+        {"an empty anchor", 2, 2, "Q\\A2"},
+        {"an anchor right of the cell", 3, 1, "Q\\C1"},
+        {"an anchor below the cell", 2, 3, "Q\\A5"},
+        {"the cell itself", 2, 0, "Q\\A2"},
+        {"a name, not an address", 2, 2, "Plan\\FY24"},
+        {"an absolute address", 2, 2, "x\\$A$1"},
+        {"lower-case letters", 2, 2, "x\\a1"},
+        {"a leading zero", 2, 2, "x\\A01"},
+        {"a backslash first", 3, 3, "\\note"},
+        {"a backslash last", 3, 3, "note\\"},
+        {"a backslash in a string", 3, 3, "=IF(A1=\"\\\",\"x\",\"y\")"},
+        {"a backslash in a string after an address", 3, 3, "=\"x\\A1\"&\"\""},
+        {"money in code page 932", 3, 3, "\x5c" "1,000"},
+        {"a format in code page 932", 3, 3, "=TEXT(A1,\"\x5c#,##0\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActiveSheet().cells.clear();
+        ActiveSheet().SetFormula(1, 1, L"=1+2");       // A1
+        ActiveSheet().Set(1, 2, CellValue::Text(L"user"));  // B1
+        ActiveSheet().Set(1, 4, CellValue::Text(L"D1"));    // D1: no formula
+        Log().Clear();
+        EXPECT_EQ(Set(c.row, c.col, c.text), 1);
+        EXPECT_EQ(Log().Count(L"FormulaArray"), 0u);
+        const std::wstring wide = platform::AnsiToWide(c.text);
+        EXPECT_EQ(LastPutText(), L"\"" + wide + L"\"");
+        const auto& cell = ActiveSheet().At(c.row, c.col + 1);
+        EXPECT_FALSE(cell.array.has_value());
+        if (wide.front() == L'=') {
+            EXPECT_EQ(cell.formula, wide);
+        } else {
+            EXPECT_EQ(ActiveSheet().ValueAt(c.row, c.col + 1), CellValue::Text(wide));
+        }
+        // It reads back as it was written, and nothing else changed.
+        const Answer answer = Ask(c.row, c.col);
+        EXPECT_EQ(answer.code, wide.front() == L'=' ? 4 : 5);
+        EXPECT_EQ(answer.text, c.text);
+        EXPECT_EQ(ActiveSheet().At(1, 1).formula, L"=1+2");
+        EXPECT_FALSE(ActiveSheet().At(1, 1).array.has_value());
+        EXPECT_EQ(ActiveSheet().ValueAt(1, 2), CellValue::Text(L"user"));
+        EXPECT_EQ(ActiveSheet().ValueAt(1, 4), CellValue::Text(L"D1"));
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
 }
 
-TEST_F(CellFormulas, ARefusedArrayPutOfAMemberIsDroppedAndReportsSuccess) {
+// A member whose displayed text holds backslashes, even one that ends in an
+// address, is read by its last backslash.
+TEST_F(CellFormulas, AMemberWhoseTextHoldsABackslashComesBackTheSame) {
+    const Rect block{1, 1, 2, 2};
+    MakeArray(block, L"=\"a\\B2\"");
+    const Answer member = Ask(2, 1);
+    EXPECT_EQ(member.code, 4);
+    EXPECT_EQ(member.text, "a\\B2\\A1");
+    const Answer anchor = Ask(1, 0);
+    ActiveSheet().cells.clear();
+    EXPECT_EQ(Set(1, 0, anchor.text.c_str()), 1);
+    EXPECT_EQ(Set(2, 1, member.text.c_str()), 1);
+    for (long row = 1; row <= 2; ++row) {
+        for (long col = 1; col <= 2; ++col) {
+            EXPECT_EQ(ActiveSheet().At(row, col).array, block) << row << "," << col;
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A member written into the array it already belongs to changes nothing,
+// whatever order the host writes an array back into the sheet it came from.
+TEST_F(CellFormulas, AMemberOfTheArrayItIsAlreadyInIsLeftAsItIs) {
+    const Rect block{1, 1, 2, 3};
+    MakeArray(block, L"=1+2");
+    for (const auto& [row, col] : std::vector<std::pair<int, int>>{{1, 1}, {2, 0}, {2, 2}, {1, 2}}) {
+        Log().Clear();
+        EXPECT_EQ(Set(row, col, ("3\\A1")), 1) << row << "," << col;
+        EXPECT_EQ(Log().Count(L"FormulaArray"), 0u);
+    }
+    for (long row = 1; row <= 2; ++row) {
+        for (long col = 1; col <= 3; ++col) EXPECT_EQ(ActiveSheet().At(row, col).array, block);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CellFormulas, ARefusedArrayPutOfAMemberIsReportedAndReturnsZero) {
     MakeArray({2, 2, 3, 3}, L"=5");
     ActiveSheet().SetFormula(1, 1, L"=1+2");
     // A1:B2 cuts through the array B2:C3.
-    EXPECT_EQ(Set(2, 1, "x\\A1"), 1);
+    EXPECT_EQ(Set(2, 1, "x\\A1"), 0);
     ASSERT_EQ(Log().Count(L"FormulaArray"), 1u);
     EXPECT_NE(Log().Of(L"FormulaArray").front().result, S_OK);
     EXPECT_EQ(ActiveSheet().At(2, 2).array, (Rect{2, 2, 3, 3}));
     EXPECT_FALSE(ActiveSheet().At(1, 1).array.has_value());
-    EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(HostLog(), "");
-    // A failing read of the anchor's formula is dropped the same way.
-    Log().FailCall(L"Formula", 1, E_FAIL, L"formula lost");
-    EXPECT_EQ(Set(4, 4, "x\\A1"), 1);
-    EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(HostLog(), "");
+    ExpectLoggedOnly("800a03ec");
 }
 
-TEST_F(CellFormulas, AFailingAddressOrRangeOfAMemberIsReported) {
-    for (const wchar_t* member : {L"Address", L"Range"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(member)));
-        Log().FailCall(member, 1, E_FAIL, L"no such block");
+TEST_F(CellFormulas, AFailingCallOfAMemberIsReported) {
+    ActiveSheet().SetFormula(1, 1, L"=1+2");
+    struct Case {
+        const wchar_t* member;
+        int nth;
+    };
+    const Case cases[] = {{L"Range", 1}, {L"HasFormula", 1}, {L"Range", 2}, {L"Formula", 2}, {L"FormulaArray", 1}};
+    std::size_t boxes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.member)) + " " + std::to_string(c.nth));
+        Log().ClearFailures();
+        Log().FailCall(c.member, c.nth, E_FAIL, L"no such block");
         EXPECT_EQ(Set(2, 1, "x\\A1"), 0);
+        ASSERT_EQ(Boxes().size(), ++boxes);
+        EXPECT_EQ(Boxes().back().text, L"no such block");
+        EXPECT_FALSE(ActiveSheet().At(2, 2).array.has_value());
+        EXPECT_EQ(ActiveSheet().Find(2, 2) ? ActiveSheet().At(2, 2).formula : L"", L"");
     }
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, L"no such block");
 }
 
 // What XL_ask_cell_formula gives for every branch, and the calls it makes.
@@ -433,7 +523,7 @@ TEST_F(CellFormulas, AnArrayReadCellByCellIsWrittenBackAsTheSameArray) {
 }
 
 // Texts the host's blocks cannot hold are refused whole, before any call.
-TEST_F(CellFormulas, OverLongFormulasAndAnchorsAndNullFormulasAreRefusedWithoutCallingExcel) {
+TEST_F(CellFormulas, OverLongFormulasAndNullFormulasAreRefusedWithoutCallingExcel) {
     const std::string longest = "=" + std::string(150, '1');
     struct Case {
         const char* name;
@@ -441,12 +531,13 @@ TEST_F(CellFormulas, OverLongFormulasAndAnchorsAndNullFormulasAreRefusedWithoutC
         bool reaches_excel;
     };
     const Case cases[] = {
+        // No address behind the backslash: a text, whatever its length.
+        {"51 characters behind a backslash", "x\\" + std::string(51, 'A'), true},
+        {"52 characters behind a backslash", "x\\" + std::string(52, 'A'), true},
         {"151 characters", longest, true},
         {"152 characters", longest + "1", false},
         {"151 characters once the marks are dropped", "=@@" + longest.substr(1), true},
         {"a constant keeps its marks", "@@" + longest.substr(1), false},
-        {"anchor of 51 characters", "x\\" + std::string(51, 'A'), true},
-        {"anchor of 52 characters", "x\\" + std::string(52, 'A'), false},
         {"no formula", std::nullopt, false},
     };
     for (const Case& c : cases) {
@@ -529,30 +620,42 @@ TEST_F(CellFormulas, DeletingACommentNeedsOne) {
         << HostLog();
 }
 
-TEST_F(CellFormulas, AskingACommentLooksAtTheValueFirst) {
+// The comment is looked for first: an empty cell may have one, and gives its
+// text as XL_set_cell_comment put it there.
+TEST_F(CellFormulas, AskingACommentLooksForTheCommentFirst) {
     ActiveSheet().At(1, 1).comment = L"on an empty cell";
     ActiveSheet().Set(2, 1, CellValue::Number(4));
     ActiveSheet().Set(3, 1, CellValue::Number(5));
     ActiveSheet().At(3, 1).comment = L"five";
 
     Answer answer = AskNote(1, 0);
-    EXPECT_EQ(answer.code, 0);
-    EXPECT_EQ(answer.text, "<null>");
-    EXPECT_EQ(Log().Count(L"Comment"), 0u);
-
-    answer = AskNote(2, 0);
-    EXPECT_EQ(answer.code, 3);
-    EXPECT_EQ(answer.text, "untouched");
-
-    Log().Clear();
-    answer = AskNote(3, 0);
     EXPECT_EQ(answer.code, 2);
-    EXPECT_EQ(answer.text, "five");
-    EXPECT_EQ(Calls(), (CellCalls(3, 1, {
-                           L"Range.Value get()",
+    EXPECT_EQ(answer.text, "on an empty cell");
+    EXPECT_EQ(Calls(), (CellCalls(1, 1, {
                            L"Range.Comment get()",
                            L"Comment.Text call(missing, missing, missing)",
                        })));
+
+    Log().Clear();
+    answer = AskNote(2, 0);
+    EXPECT_EQ(answer.code, 3);
+    EXPECT_EQ(answer.text, "untouched");
+    EXPECT_EQ(Calls(), (CellCalls(2, 1, {L"Range.Comment get()", L"Range.Value get()"})));
+
+    answer = AskNote(3, 0);
+    EXPECT_EQ(answer.code, 2);
+    EXPECT_EQ(answer.text, "five");
+
+    // Empty and without a comment.
+    answer = AskNote(4, 0);
+    EXPECT_EQ(answer.code, 0);
+    EXPECT_EQ(answer.text, "<null>");
+
+    // What XL_set_cell_comment puts on an empty cell comes back.
+    EXPECT_EQ(SetNote(5, 2, "check bore"), 1);
+    answer = AskNote(5, 2);
+    EXPECT_EQ(answer.code, 2);
+    EXPECT_EQ(answer.text, "check bore");
     EXPECT_TRUE(Boxes().empty());
 }
 

@@ -225,6 +225,46 @@ TEST_F(CellValues, TheSheetQueryReadsTheNumberedSheetAndWritesEnglishNumbers) {
     EXPECT_EQ(answer.text, "1234567.25");
 }
 
+// A text read as a number must say that number in the user's locale: the
+// conversion would skip a group separator (1,5 as 15 in English, 1.5 as 15
+// in German). Also run under a German and a Japanese user locale.
+TEST_F(CellValues, ATextHoldingAGroupSeparatorComesBackAsTheText) {
+    wchar_t group[8] = {}, decimal[8] = {};
+    ASSERT_NE(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, group, 8), 0);
+    ASSERT_NE(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8), 0);
+    const std::wstring g = group, d = decimal;
+    struct Case {
+        std::wstring text;
+        std::optional<double> number;  // nullopt: given as the text
+        const char* english;
+    };
+    const Case cases[] = {
+        {L"1" + g + L"5", std::nullopt, nullptr},
+        {L"1" + g + L"000" + d + L"5", std::nullopt, nullptr},
+        {L"12" + g + L"345" + g + L"678", std::nullopt, nullptr},
+        {L"1" + d + L"5", 1.5, "1.5"},
+        {L"-2" + d + L"25", -2.25, "-2.25"},
+        {L"1000", 1000.0, "1000"},
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        Sheet(2).Set(row, 1, CellValue::Text(c.text));
+        const Answer answer = AskSheetCellValue(row, 0, 2);
+        if (c.number) {
+            EXPECT_EQ(answer.code, 1);
+            EXPECT_EQ(answer.number, *c.number);
+            EXPECT_EQ(answer.text, c.english);
+        } else {
+            EXPECT_EQ(answer.code, 2);
+            EXPECT_EQ(answer.number, kUntouchedNumber);
+            EXPECT_EQ(answer.text, platform::WideToAnsi(c.text));
+        }
+        ++row;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(CellValues, AFailedReadIsReportedOnceAndLeavesTheOutputsAlone) {
     ActiveSheet().Set(1, 1, CellValue::Number(3));
     Log().FailCall(L"Value", 1, 0x800A01A8, L"Object required");

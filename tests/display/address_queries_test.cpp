@@ -182,8 +182,9 @@ TEST_F(AddressQueries, ReferencesGiveTheirExtent) {
         {"B3:D7", {3, 7, 1, 3, 0x1E}},
         {"A1", {1, 1, 0, 0, 0x1E}},
         {"Block", {2, 4, 1, 2, 0x1E}},
-        // A whole Excel column: its row count modulo 65536.
-        {"C:C", {1, 0, 2, 2, 0x1E}},
+        // A whole Excel column: the whole-column form, rows 1 to 0x7FFF.
+        {"C:C", {1, 0x7FFF, 2, 2, 0x1E}},
+        {"C1:D65535", {1, 65535, 2, 3, 0x1E}},
     };
     for (const auto& c : cases) {
         SPRD_area_t area{};

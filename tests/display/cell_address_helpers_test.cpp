@@ -55,6 +55,30 @@ TEST_F(CellAddressHelpers, RangesBecomeAreasOnTheirSheet) {
               (std::vector<int>{2, 65536, 2, 255, 2, 2, 0x1E}));
 }
 
+// A sheet name is quoted with every apostrophe in it doubled, wherever it
+// stands, so that Excel reads the address back as that sheet.
+TEST_F(CellAddressHelpers, ThreeDimensionalAddressesDoubleTheApostrophesOfTheSheetName) {
+    const struct {
+        const wchar_t* name;
+        const char* address;
+    } cases[] = {
+        {L"O'Brien", "'O''Brien'!A1:B2"},
+        {L"A'B'C", "'A''B''C'!A1:B2"},
+        {L"It's Bob's", "'It''s Bob''s'!A1:B2"},
+    };
+    for (const auto& c : cases) {
+        book_->sheets[1]->name = c.name;
+        const SPRD_area3d_t area{1, 2, 0, 1, 2, 2, 0x1E};
+        const std::string address = Take(XL__area_3d_to_address(&ctx_, &area));
+        EXPECT_EQ(address, c.address);
+        // Excel reads it back as the same block of that sheet.
+        SPRD_area3d_t back{};
+        XL__range_to_area_3d(RangeOf(address.c_str()), &back);
+        EXPECT_EQ((std::vector<int>{back.row1, back.row2, back.col1, back.col2, back.sheet1}),
+                  (std::vector<int>{1, 2, 0, 1, 2}));
+    }
+}
+
 TEST_F(CellAddressHelpers, AreasBecomeRangesOnTheActiveSheetOrOnTheirSheet) {
     book_->sheets[1]->name = L"My data";
     book_->active_sheet = book_->sheets[0];

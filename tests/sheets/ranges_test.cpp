@@ -2,6 +2,7 @@
 // clearing, font style and number format, against the stand-in Excel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -450,4 +451,88 @@ TEST_F(Ranges, AnAreaOnAChartSheetClearsNothingAndIsReported) {
                                                            (kRangeTag[0] == '.' ? ".\\SPRDRange" : "SPRDRange")),
                   std::string::npos);
     }
+}
+
+// A whole column (rows 1 to the sheet's last row) comes back in the
+// whole-column form, rows 1 to 0x7FFF, on either grid, and given back it
+// names the whole column again.
+TEST_F(Ranges, AWholeColumnSelectedComesBackAsTheWholeColumnFormAndIsGivenBack) {
+    for (const Grid& grid : kGrids) {
+        SCOPED_TRACE(testing::PrintToString(grid.version));
+        const UsingGrid using_grid(grid);
+        SelectOnActiveSheet({Rect{1, 2, grid.rows, 3}});  // columns B:C
+        ActiveSheet().Set(grid.rows, 2, CellValue::Number(1));
+        ActiveSheet().Set(1, 3, CellValue::Number(2));
+        ActiveSheet().Set(grid.rows, 4, CellValue::Number(4));  // beside the columns
+        const Selection s = AskSelectionList();
+        ASSERT_EQ(s.result, 1);
+        ASSERT_EQ(s.count, 1);
+        const SPRD_area_t area = s.areas[0];
+        SM_free(s.areas);
+        EXPECT_TRUE(SameArea(area, Area(1, 0x7FFF, 1, 2)))
+            << area.row1 << ' ' << area.row2 << ' ' << area.col1 << ' ' << area.col2;
+        EXPECT_EQ(Entry<ClearRange>(6, 5)(ctx_, area), 1) << HostLog();
+        EXPECT_EQ(ActiveSheet().ValueAt(grid.rows, 2), CellValue{});
+        EXPECT_EQ(ActiveSheet().ValueAt(1, 3), CellValue{});
+        EXPECT_EQ(ActiveSheet().ValueAt(grid.rows, 4), CellValue::Number(4));
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(HostLog().empty());
+}
+
+// On the large grid a row past 0xFFFF does not fit the host's 16-bit row
+// fields: it is refused and reported, never wrapped into another row. The
+// int outputs of the extent take Excel's own numbers.
+TEST_F(Ranges, ARowPastSixteenBitsIsRefusedInAnAreaAndKeptWholeInTheExtent) {
+    const UsingGrid using_grid(kGrids[1]);
+    ActiveSheet().Set(2, 2, CellValue::Number(1));
+    ActiveSheet().Set(70000, 1, CellValue::Text(L"Bolt"));
+
+    int row1 = kUntouched, col1 = kUntouched, row2 = kUntouched, col2 = kUntouched;
+    EXPECT_EQ(Entry<Extent>(6, 0)(ctx_, &row1, &col1, &row2, &col2), 1);
+    EXPECT_EQ((std::vector<int>{row1, col1, row2, col2}), (std::vector<int>{2, 0, 70000, 1}));
+    EXPECT_TRUE(Boxes().empty());
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"a found cell past row 65535",
+         [&] {
+             SPRD_cellref_t found{9, 9, 9};
+             EXPECT_EQ(Entry<FindInRange>(6, 4)(ctx_, "Bolt", 0, 0, Area(1, 0x7FFF, 0, 0), &found), 0);
+             EXPECT_EQ((std::vector<int>{found.row, found.col, found.flags}), (std::vector<int>{9, 9, 9}));
+         }},
+        {"a selection down to row 70000",
+         [&] {
+             SelectOnActiveSheet({Rect{1, 1, 70000, 1}});
+             const Selection s = AskSelectionList();
+             EXPECT_EQ(s.result, 0);
+             EXPECT_EQ(s.count, 0);
+             EXPECT_EQ(s.areas, nullptr);
+         }},
+        {"a selection from row 70000",
+         [&] {
+             SelectOnActiveSheet({Rect{70000, 1, 70001, 1}});
+             const Selection s = AskSelectionList();
+             EXPECT_EQ(s.result, 0);
+             EXPECT_EQ(s.areas, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t boxes = Boxes().size();
+        const std::size_t log = HostLog().size();
+        c.call();
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back().text, L"COM error code 8002000a");
+        ExpectOneReport({}, HostLog().substr(log), L"", "8002000a", kRangeTag);
+    }
+    // Rows up to 0xFFFF still fit.
+    SelectOnActiveSheet({Rect{65535, 1, 65535, 1}});
+    const Selection s = AskSelectionList();
+    ASSERT_EQ(s.result, 1);
+    EXPECT_TRUE(SameArea(s.areas[0], Area(65535, 65535, 0, 0)));
+    SM_free(s.areas);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bstr.h"
 #include "sheet_test_support.h"
 
 using excel_standin::CellValue;
@@ -394,6 +395,44 @@ TEST_F(Workbooks, TheThreeDimensionalNameAreaIsNotFoundWhenItsSecondLookupFails)
         EXPECT_EQ(Entry<AskNameArea3d>(4, 7)(ctx_, &area, "BLOCK"), 1);
         EXPECT_EQ(Fields(area), (std::vector<int>{3, 7, 1, 3, 2, 2, 0x1E}));
     }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(HostLog().empty());
+}
+
+// Names are compared as Excel holds them: a name that narrows to the asked
+// spelling in the host's code page (a letter outside it taken for its
+// nearest) is another name, whichever comes first. Also run under a German
+// and a Japanese user locale.
+TEST_F(Workbooks, TheThreeDimensionalNameAreaTakesNoNameThatOnlyNarrowsToTheAskedOne) {
+    const NameModel plain{L"Area", L"=Sheet1!$A$1"};
+    const NameModel macron{L"\u0100rea", L"=Sheet2!$B$2"};
+    const NameModel ending{L"Are\u0101", L"=Sheet3!$C$3"};
+    struct Case {
+        std::vector<NameModel> names;
+        std::vector<int> area;
+    };
+    const Case cases[] = {
+        {{plain, macron, ending}, {1, 1, 0, 0, 1, 1, 0x1E}},
+        {{macron, ending, plain}, {1, 1, 0, 0, 1, 1, 0x1E}},
+        {{macron, plain, ending}, {1, 1, 0, 0, 1, 1, 0x1E}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.names[0].name) + " first");
+        Book().names = c.names;
+        SPRD_area3d_t area{-1, -1, 0, 0, 0, 0, 0};
+        Log().Clear();
+        EXPECT_EQ(Entry<AskNameArea3d>(4, 7)(ctx_, &area, "Area"), 1);
+        EXPECT_EQ(Fields(area), c.area);
+        // Found in the first phase: no lookup by name.
+        EXPECT_EQ(Log().Of(L"Item", L"Names").size(), 3u);
+    }
+    // A name the host's code page cannot spell is not found by its narrowed
+    // spelling either.
+    Book().names = {macron};
+    SPRD_area3d_t area{-1, -1, 0, 0, 0, 0, 0};
+    const std::string narrowed = platform::WideToAnsi(macron.name);
+    const bool spelled = platform::AnsiToWide(narrowed.c_str()) == macron.name;
+    EXPECT_EQ(Entry<AskNameArea3d>(4, 7)(ctx_, &area, narrowed.c_str()), spelled ? 1 : 0) << narrowed;
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(HostLog().empty());
 }

@@ -428,11 +428,9 @@ TEST_F(ContentSweep, CellFormulaCommentAndFormatEntries) {
         {"XL_set_cell_formula"_row, [&] { return Result(At<SetFormula>(7, 3)(ctx(), 5, 1, "=@SUM(B2:B3)")); }, sweep::Gives(1),
          Fails(0)},
         // The array-member form: the anchor's formula over the block from the
-        // anchor to the cell. Reading that formula and putting the array
-        // formula have a catch of their own that drops the error.
+        // anchor, its array and the cell (E10:G11); every failure is reported.
         {"XL_set_cell_formula (array member)"_row,
-         [&] { return Result(At<SetFormula>(7, 3)(ctx(), 11, 5, "3.5\\E10")); }, sweep::Gives(1), Fails(0), "",
-         Otherwise{{L"Range.Formula", Silent(1)}, {L"Range.FormulaArray", Silent(1)}}},
+         [&] { return Result(At<SetFormula>(7, 3)(ctx(), 11, 6, "3.5\\E10")); }, sweep::Gives(1), Fails(0)},
         {"XL_ask_cell_formula (array member)"_row, [&] { return ask_formula(11, 5); }, sweep::Gives(4, "\"3.5\\E10\""), Fails(3), "untouched"},
         {"XL_ask_cell_formula (number)"_row, [&] { return ask_formula(2, 1); }, sweep::Gives(4, "\"=2.5\""), Fails(3), "untouched"},
         {"XL_ask_cell_formula (text)"_row, [&] { return ask_formula(3, 1); }, sweep::Gives(5, "\"abc\""), Fails(3), "untouched"},

@@ -272,6 +272,44 @@ TEST_F(NumberFormats, TheCurrencySymbolIsQuotedAndRecognisedEitherWay) {
     EXPECT_EQ(Parse(excel, L"#,##0.00"), (Parsed{2, 2}));
 }
 
+// A bracketed part is no currency symbol: [$-409] is a locale tag, and only
+// the symbol of a [$symbol-locale] part counts. The decimal separator is
+// looked for among the codes: not inside a bracketed part, and not among the
+// characters of a bare currency symbol.
+TEST_F(NumberFormats, ParseLooksForTheSymbolOutsideBracketsAndTheSeparatorPastTheSymbol) {
+    const struct {
+        const wchar_t* text;
+        Parsed parsed;
+    } english[] = {
+        {L"[$-409]0.00", {2, 2}},
+        {L"[$-409]#,##0.000", {2, 3}},
+        {L"[$$-409]#,##0.00", {4, 2}},
+        {L"[$-409]$#,##0.0", {4, 1}},
+        {L"[Red]0.00", {2, 2}},
+        {L"[>=1.5]0.00;0.0", {2, 2}},
+        {L"\"x.y\" 0.000", {2, 3}},
+    };
+    International excel(EnglishUnitedStates());
+    for (const auto& c : english) EXPECT_EQ(Parse(excel, c.text), c.parsed) << '"' << c.text << '"';
+
+    // A symbol that holds the decimal point, as a Swiss one may.
+    excel.Set(CUR, L"Fr.");
+    excel.Set(THOU, L"'");
+    const struct {
+        const wchar_t* text;
+        Parsed parsed;
+    } swiss[] = {
+        {L"Fr. #,##0.00", {4, 2}},
+        {L"Fr.#'##0.000", {4, 3}},
+        {L"\"Fr.\"#,##0.00", {4, 2}},
+        {L"#,##0.00 Fr.", {4, 2}},
+        {L"[$Fr.-807] #,##0.00", {4, 2}},
+        {L"[$-807]0.00", {2, 2}},
+        {L"0.0", {2, 1}},
+    };
+    for (const auto& c : swiss) EXPECT_EQ(Parse(excel, c.text), c.parsed) << '"' << c.text << '"';
+}
+
 TEST_F(NumberFormats, ShortDateFollowsTheDateOrderAndSeparator) {
     const struct {
         int order;
