@@ -62,38 +62,6 @@ private:
     bool closed_ = false;
 };
 
-// Excel's Workbook.FullName.
-constexpr DISPID kFullName = 0x121;
-
-// A file's path in its long form, so that a short (8.3) form of the same
-// folder compares equal; as given when it cannot be had.
-std::wstring LongPath(const std::wstring& path) {
-    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
-    if (size == 0) return path;
-    std::wstring full(size, L'\0');
-    const DWORD length = GetLongPathNameW(path.c_str(), full.data(), size);
-    return length > 0 && length < size ? full.substr(0, length) : path;
-}
-
-// After a failed merge Excel may still hold the temporary workbook open (the
-// failure came before the merge closed it): it is closed without saving, so
-// that no stray workbook stays in the user's Excel on a file about to go.
-void CloseTemporaryWorkbook(XLContext* ctx, const std::wstring& path) noexcept {
-    try {
-        const Dispatch application = XL__get_object(XL__session_workbook(ctx), xl::kApplication);
-        const Dispatch workbooks = XL__get_object(application.get(), xl::kWorkbooks);
-        const std::size_t slash = path.find_last_of(L"\\/");
-        const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-        const Dispatch book = XL__get_object(workbooks.get(), xl::kItem, Bstr(name.c_str()));
-        // A workbook of the same name from another folder is not ours.
-        const Bstr full_name = platform::Get(book.get(), kFullName).as_bstr();
-        if (_wcsicmp(LongPath(std::wstring(full_name.view())).c_str(), LongPath(path).c_str()) != 0) return;
-        platform::Call(book.get(), xl::kClose, false);
-    } catch (...) {
-        // Not open (the open itself failed), or Excel refuses: nothing more to do.
-    }
-}
-
 // Excel's Name.Visible.
 constexpr DISPID kVisible = 0x22e;
 
@@ -183,10 +151,10 @@ int MergePartSpreadsheet(XLContext* ctx, const char* part_path, int row_offset, 
         platform::Call(secondary->workbook.get(), xl::file::kSaveCopyAs, Bstr(secondary->workingFile.c_str()));
         // The path goes to Excel as it is: a temporary folder whose name holds
         // characters outside the ANSI code page still opens. A failure has
-        // been reported by the merge; the entry then reports it too.
+        // been reported by the merge, which closed the temporary workbook;
+        // the entry then reports it too.
         const int merged = XL__merge_workbook_file(ctx, Variant(Bstr(secondary->workingFile.c_str())), row_offset,
                                                    col_offset);
-        if (!merged) CloseTemporaryWorkbook(ctx, secondary->workingFile);
         ReplaceNames(XL__session_workbook(ctx), secondary->workbook.get());
 
         settings.Restore({xl::kCalculateBeforeSave, xl::kCalculation, xl::kDisplayAlerts});

@@ -162,4 +162,18 @@ std::wstring AreaAddress(const Rect& area, bool row_absolute, bool column_absolu
     return text;
 }
 
+// A sheet name as a reference names it: in apostrophes when it holds more
+// than letters, digits and underscores, an apostrophe inside doubled.
+std::wstring SheetQualifier(const std::wstring& name) {
+    bool plain = !name.empty() && !std::iswdigit(name[0]);
+    for (wchar_t c : name) plain = plain && (std::iswalnum(c) || c == L'_');
+    if (plain) return name;
+    std::wstring quoted = L"'";
+    for (wchar_t c : name) {
+        quoted += c;
+        if (c == L'\'') quoted += L'\'';
+    }
+    return quoted + L"'";
+}
+
 }  // namespace excel_standin

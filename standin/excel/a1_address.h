@@ -30,4 +30,7 @@ enum class ReferenceStyle { A1, R1C1 };
 std::wstring AreaAddress(const Rect& area, bool row_absolute, bool column_absolute,
                          ReferenceStyle style = ReferenceStyle::A1);
 
+// A sheet name as a reference names it: Sheet1, 'My data', 'O''Brien'.
+std::wstring SheetQualifier(const std::wstring& name);
+
 }  // namespace excel_standin

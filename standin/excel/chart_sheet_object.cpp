@@ -37,12 +37,14 @@ private:
     }
     Variant Index(Call&) { return Variant(book_->IndexOf(*sheet_)); }
     Variant Activate(Call&) {
+        if (!sheet_->visible) RaiseExcelError(L"Activate method of Chart class failed");
         book_->active_sheet = sheet_;
         return {};
     }
     Variant Delete(Call&) {
         const long index = book_->IndexOf(*sheet_);
-        if (index == 0 || book_->sheets.size() <= 1) RaiseExcelError(L"Delete method of Chart class failed");
+        if (index == 0 || book_->protect_structure) RaiseExcelError(L"Delete method of Chart class failed");
+        if (sheet_->visible && book_->VisibleSheetCount() <= 1) RaiseExcelError(kLastVisibleSheetError);
         book_->sheets.erase(book_->sheets.begin() + (index - 1));
         if (book_->active_sheet == sheet_) {
             book_->active_sheet = book_->sheets[std::min<std::size_t>(static_cast<std::size_t>(index - 1), book_->sheets.size() - 1)];
@@ -61,7 +63,9 @@ private:
     }
     Variant Visible(Call& call) {
         if (call.is_put()) {
-            sheet_->visible = call.ValueLong() != 0;
+            const bool visible = call.ValueLong() != 0;
+            if (!visible && sheet_->visible && book_->VisibleSheetCount() <= 1) RaiseExcelError(kLastVisibleSheetError);
+            sheet_->visible = visible;
             return {};
         }
         return Variant(sheet_->visible ? -1L : 0L);

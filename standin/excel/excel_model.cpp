@@ -111,6 +111,12 @@ long WorkbookModel::WorksheetCount() const {
     return n;
 }
 
+long WorkbookModel::VisibleSheetCount() const {
+    long n = 0;
+    for (const auto& sheet : sheets) n += sheet->visible;
+    return n;
+}
+
 ApplicationModel::ApplicationModel() {
     UseEnglishUnitedStates();
     UseUserRegionalSettings();

@@ -218,7 +218,14 @@ struct WorkbookModel {
     std::shared_ptr<SheetModel> Sheet(std::wstring_view sheet_name) const;  // by name, any case
     long IndexOf(const SheetModel& sheet) const;  // 1-based, 0 when absent
     long WorksheetCount() const;
+    long VisibleSheetCount() const;  // worksheets and chart sheets not hidden
 };
+
+// Excel's refusal to leave a workbook without a visible sheet (by deleting,
+// hiding or moving out its last visible sheets).
+inline constexpr wchar_t kLastVisibleSheetError[] =
+    L"A workbook must contain at least one visible worksheet. To hide, delete, or move the selected sheet(s), you "
+    L"must first insert a new sheet or unhide a sheet that's already hidden.";
 
 struct ControlModel {
     long type = 1;  // msoControlButton (1), msoControlPopup (10)

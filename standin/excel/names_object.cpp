@@ -11,20 +11,6 @@ using platform::Variant;
 
 Variant TextVariant(const std::wstring& text) { return Variant(platform::Bstr(std::wstring_view(text))); }
 
-// A sheet name as a reference names it: in apostrophes when it holds more
-// than letters, digits and underscores, an apostrophe inside doubled.
-std::wstring SheetQualifier(const std::wstring& name) {
-    bool plain = !name.empty() && !std::iswdigit(name[0]);
-    for (wchar_t c : name) plain = plain && (std::iswalnum(c) || c == L'_');
-    if (plain) return name;
-    std::wstring quoted = L"'";
-    for (wchar_t c : name) {
-        quoted += c;
-        if (c == L'\'') quoted += L'\'';
-    }
-    return quoted + L"'";
-}
-
 // A cell reference in R1C1 style: R and C, each with an optional row or
 // column number (R, C, RC, R1, C1, RC1, R1C1), in either case.
 bool LooksLikeR1C1Reference(std::wstring_view name) {

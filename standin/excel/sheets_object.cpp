@@ -88,6 +88,7 @@ private:
     }
 
     Variant Move(Call& call) { return MoveSheets(app_, book_, Listed(), call); }
+    Variant Copy(Call& call) { return MoveSheets(app_, book_, Listed(), call, /*copy=*/true); }
 
     AppPtr app_;
     BookPtr book_;
@@ -104,6 +105,7 @@ std::span<const Member<Sheets>> Sheets::Members() {
         {L"_Default", 0, kGet, 1, &S::Item},
         {L"Add", 0xb5, kMethod, 4, &S::Add},
         {L"Move", 0x27d, kMethod, 2, &S::Move},
+        {L"Copy", 0x227, kMethod, 2, &S::Copy},
     };
     return members;
 }

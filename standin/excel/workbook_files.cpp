@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cwctype>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "a1_address.h"
 #include "cell_text.h"
@@ -57,10 +59,55 @@ bool WriteText(const std::wstring& path, const WorkbookModel& book, wchar_t sepa
     return std::fclose(file) == 0 && written;
 }
 
+// The sheet a name's formula refers to, "=Sheet1!$A$1" or "='My data'!A1",
+// and the rest after its "!"; nothing for any other formula.
+std::optional<std::pair<std::wstring, std::wstring>> SheetOfReference(const std::wstring& refers_to) {
+    if (refers_to.size() < 2 || refers_to[0] != L'=') return std::nullopt;
+    std::size_t bang = std::wstring::npos;
+    if (refers_to[1] == L'\'') {
+        for (std::size_t i = 2; i < refers_to.size(); ++i) {
+            if (refers_to[i] != L'\'') continue;
+            if (i + 1 < refers_to.size() && refers_to[i + 1] == L'\'') {
+                ++i;
+                continue;
+            }
+            if (i + 1 < refers_to.size() && refers_to[i + 1] == L'!') bang = i + 1;
+            break;
+        }
+    } else {
+        bang = refers_to.find(L'!');
+    }
+    if (bang == std::wstring::npos) return std::nullopt;
+    const auto parsed = ParseReference(std::wstring_view(refers_to).substr(1));
+    if (!parsed || parsed->sheet.empty()) return std::nullopt;
+    return std::make_pair(parsed->sheet, refers_to.substr(bang));
+}
+
+// Excel takes the defined names that refer to sheets moved or copied into
+// another workbook along with them, naming the sheets as they are named
+// there; a name the target already has stays the target's.
+void CarryNames(const WorkbookModel& from, WorkbookModel& to, const std::vector<std::wstring>& names_before,
+                const std::vector<SheetPtr>& placed) {
+    for (const NameModel& name : from.names) {
+        const auto reference = SheetOfReference(name.refers_to);
+        if (!reference) continue;
+        for (std::size_t i = 0; i < names_before.size(); ++i) {
+            if (!SameName(names_before[i], reference->first)) continue;
+            bool taken = false;
+            for (const NameModel& there : to.names) taken = taken || SameName(there.name, name.name);
+            if (!taken) to.names.push_back({name.name, L"=" + SheetQualifier(placed[i]->name) + reference->second,
+                                            name.visible});
+            break;
+        }
+    }
+}
+
 }  // namespace
 
-Variant MoveSheets(const AppPtr& app, const BookPtr& book, const std::vector<SheetPtr>& sheets, Call& call) {
-    if (sheets.empty()) RaiseExcelError(L"Move method of Sheets class failed");
+Variant MoveSheets(const AppPtr& app, const BookPtr& book, const std::vector<SheetPtr>& sheets, Call& call,
+                   bool copy) {
+    const std::wstring failure = copy ? L"Copy method of Sheets class failed" : L"Move method of Sheets class failed";
+    if (sheets.empty()) RaiseExcelError(failure);
     // The place: a sheet object of a workbook of this application.
     BookPtr target_book;
     SheetPtr anchor_sheet;
@@ -68,7 +115,7 @@ Variant MoveSheets(const AppPtr& app, const BookPtr& book, const std::vector<She
     if (call.has(0) || call.has(1)) {
         before = call.has(0);
         const platform::ComPtr<IDispatch> anchor = call.Object(before ? 0 : 1);
-        if (!anchor) RaiseExcelError(L"Move method of Sheets class failed");
+        if (!anchor) RaiseExcelError(failure);
         const Variant parent = InnerGet(anchor.get(), 0x96, {});
         for (const auto& candidate : app->workbooks) {
             if (!candidate->closed && candidate->com_object && parent.vt == VT_DISPATCH &&
@@ -76,32 +123,61 @@ Variant MoveSheets(const AppPtr& app, const BookPtr& book, const std::vector<She
                 target_book = candidate;
         }
         // A sheet of another Excel, or of no open workbook.
-        if (!target_book) RaiseExcelError(L"Move method of Sheets class failed");
+        if (!target_book) RaiseExcelError(failure);
         anchor_sheet = target_book->Sheet(ToText(InnerGet(anchor.get(), 0x6e, {})));
-        if (!anchor_sheet || std::find(sheets.begin(), sheets.end(), anchor_sheet) != sheets.end())
-            RaiseExcelError(L"Move method of Sheets class failed");
-    } else {
-        target_book = app->AddWorkbook(0);
+        if (!anchor_sheet || (!copy && std::find(sheets.begin(), sheets.end(), anchor_sheet) != sheets.end()))
+            RaiseExcelError(failure);
     }
-    if (target_book->protect_structure || book->protect_structure) RaiseExcelError(L"Move method of Sheets class failed");
+    if ((target_book && target_book->protect_structure) || (!copy && book->protect_structure)) RaiseExcelError(failure);
+    // The sheets that stay must keep one visible among them.
+    if (!copy && target_book != book) {
+        long staying_visible = 0;
+        for (const auto& sheet : book->sheets)
+            staying_visible += sheet->visible && std::find(sheets.begin(), sheets.end(), sheet) == sheets.end();
+        if (staying_visible == 0 && book->sheets.size() > sheets.size()) RaiseExcelError(kLastVisibleSheetError);
+    }
+    if (!target_book) target_book = app->AddWorkbook(0);
 
+    std::vector<std::wstring> names_before;
+    for (const auto& sheet : sheets) names_before.push_back(sheet->name);
+    std::vector<SheetPtr> placed;
     for (const auto& sheet : sheets) {
-        book->sheets.erase(std::find(book->sheets.begin(), book->sheets.end(), sheet));
-        if (target_book != book) {
+        SheetPtr moving = sheet;
+        if (copy) {
+            moving = std::make_shared<SheetModel>(*sheet);
+        } else {
+            book->sheets.erase(std::find(book->sheets.begin(), book->sheets.end(), sheet));
+        }
+        placed.push_back(moving);
+        if (target_book != book || copy) {
             // A name the target already has gets " (2)", " (3)", ...
-            const std::wstring stem = sheet->name;
-            for (int n = 2; target_book->Sheet(sheet->name); ++n) sheet->name = stem + L" (" + std::to_wstring(n) + L")";
+            const std::wstring stem = moving->name;
+            auto taken = [&](const std::wstring& name) {
+                if (target_book->Sheet(name)) return true;
+                for (const auto& other : placed)
+                    if (other != moving && SameName(other->name, name)) return true;
+                return false;
+            };
+            for (int n = 2; taken(moving->name); ++n) moving->name = stem + L" (" + std::to_wstring(n) + L")";
         }
     }
     long position = static_cast<long>(target_book->sheets.size());
     if (anchor_sheet) position = target_book->IndexOf(*anchor_sheet) - (before ? 1 : 0);
-    target_book->sheets.insert(target_book->sheets.begin() + position, sheets.begin(), sheets.end());
-    target_book->active_sheet = sheets.front();
+    target_book->sheets.insert(target_book->sheets.begin() + position, placed.begin(), placed.end());
+    target_book->active_sheet = placed.front();
     target_book->saved = false;
-    book->saved = false;
+    if (!copy) book->saved = false;
     if (book != target_book) {
-        if (book->active_sheet && book->IndexOf(*book->active_sheet) == 0)
-            book->active_sheet = book->sheets.empty() ? nullptr : book->sheets.front();
+        CarryNames(*book, *target_book, names_before, placed);
+        if (book->active_sheet && book->IndexOf(*book->active_sheet) == 0) {
+            book->active_sheet = nullptr;
+            for (const auto& sheet : book->sheets) {
+                if (sheet->visible) {
+                    book->active_sheet = sheet;
+                    break;
+                }
+            }
+        }
         if (book->sheets.empty()) book->closed = true;  // a workbook cannot live without sheets
         ActivateBook(*app, target_book);
     }

@@ -1,5 +1,5 @@
 // What the stand-in Excel does with workbook files and whole sheets beyond a
-// single object: Worksheets.Move between workbooks, and SaveAs in the file formats Excel
+// single object: Worksheets.Move and Copy between workbooks, and SaveAs in the file formats Excel
 // writes (its own workbook format for the Excel formats, comma-separated and
 // tab-separated text of the active sheet for xlCSV and the text formats).
 #pragma once
@@ -13,10 +13,12 @@
 
 namespace excel_standin {
 
-// Sheets.Move(Before, After) of the collection's sheets; into another
-// workbook when Before or After is a sheet of it, into a new workbook when
-// neither is given. A workbook left without sheets closes.
-platform::Variant MoveSheets(const AppPtr& app, const BookPtr& book, const std::vector<SheetPtr>& sheets, Call& call);
+// Sheets.Move(Before, After) of the collection's sheets, or Sheets.Copy with
+// copy: into another workbook when Before or After is a sheet of it, into a
+// new workbook when neither is given. A workbook left without sheets closes;
+// a move that would leave it only hidden sheets is refused.
+platform::Variant MoveSheets(const AppPtr& app, const BookPtr& book, const std::vector<SheetPtr>& sheets, Call& call,
+                             bool copy = false);
 
 // Workbook.SaveAs and SaveCopyAs: writes the file in the format given (VT
 // missing: Excel's own workbook format); false when the file cannot be written.

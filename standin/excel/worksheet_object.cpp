@@ -112,11 +112,8 @@ private:
     Variant ProtectScenarios(Call&) { return Variant(sheet_->protect_scenarios); }
     Variant ProtectionMode(Call&) { return Variant(sheet_->protection_mode); }
     Variant Delete(Call&) {
-        long visible = 0;
-        for (const auto& sheet : book_->sheets) visible += sheet->visible;
-        if (book_->protect_structure || (sheet_->visible && visible <= 1)) {
-            RaiseExcelError(L"Delete method of Worksheet class failed");
-        }
+        if (book_->protect_structure) RaiseExcelError(L"Delete method of Worksheet class failed");
+        if (sheet_->visible && book_->VisibleSheetCount() <= 1) RaiseExcelError(kLastVisibleSheetError);
         const long index = book_->IndexOf(*sheet_);
         if (index == 0) RaiseExcelError(L"Delete method of Worksheet class failed");
         // Excel asks first while alerts are on; Cancel keeps the sheet and answers False.
@@ -131,7 +128,9 @@ private:
     }
     Variant Visible(Call& call) {
         if (call.is_put()) {
-            sheet_->visible = call.ValueLong() != 0;  // xlSheetVisible -1, xlSheetHidden 0
+            const bool visible = call.ValueLong() != 0;  // xlSheetVisible -1, xlSheetHidden 0
+            if (!visible && sheet_->visible && book_->VisibleSheetCount() <= 1) RaiseExcelError(kLastVisibleSheetError);
+            sheet_->visible = visible;
             return {};
         }
         return Variant(sheet_->visible ? -1L : 0L);

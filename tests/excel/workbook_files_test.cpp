@@ -1,5 +1,6 @@
 // The stand-in Excel's workbook-file members: Range.Copy and PasteSpecial
-// through one clipboard, Worksheets.Move between workbooks, SaveAs in the
+// through one clipboard, Worksheets.Move and Copy between workbooks, a
+// workbook's last visible sheet, sheet names, SaveAs in the
 // formats asked for, Close with SaveChanges, and a private instance that
 // loads the add-in only when it is opened.
 #include <gtest/gtest.h>
@@ -104,6 +105,87 @@ TEST(StandinWorkbookFiles, MovingEveryWorksheetIntoAnotherWorkbookClosesTheSourc
     Call(GetDispatch(BookObject(excel, third).get(), 0x1ee).get(), 0x27d, Variant::Missing(),
          Variant(SheetObject(target_object, 4).get()));
     EXPECT_EQ(target->sheets.back()->name, L"Sheet1 (3)");
+}
+
+// A workbook keeps one visible sheet: deleting or hiding its last visible
+// sheet, worksheet or chart sheet, is refused, and so is moving out its last
+// visible sheets while hidden ones stay; the workbook moved empty closes,
+// one that keeps a sheet stays open. Copy leaves the source as it was; the
+// names of the sheets copied or moved come along.
+TEST(StandinWorkbookFiles, AWorkbookKeepsAVisibleSheet) {
+    Server excel;
+    Put(excel.Application().get(), 0x157, false);  // no deletion alerts
+    auto book = excel.Excel().AddWorkbook(2);
+    book->AddChartSheet(L"Chart1");
+    Dispatch object = BookObject(excel, book);
+    Dispatch sheets = GetDispatch(object.get(), 0x1e5);
+    auto sheet = [&](long i) { return GetDispatch(sheets.get(), 0xaa, i); };
+    Put(sheet(1).get(), 0x22e, 0L);
+    Put(sheet(3).get(), 0x22e, 0L);
+    EXPECT_THROW(Put(sheet(2).get(), 0x22e, 0L), ComError) << "the last visible worksheet";
+    EXPECT_THROW(Call(sheet(2).get(), 0x75), ComError);
+    Put(sheet(3).get(), 0x22e, -1L);
+    Put(sheet(2).get(), 0x22e, 0L);
+    EXPECT_THROW(Put(sheet(3).get(), 0x22e, 0L), ComError) << "the last visible chart sheet";
+    EXPECT_THROW(Call(sheet(3).get(), 0x75), ComError);
+    EXPECT_THROW(Call(sheet(1).get(), 0x130), ComError) << "a hidden sheet is not activated";
+    EXPECT_EQ(book->sheets.size(), 3u);
+
+    // Moving the visible worksheets out of a workbook whose chart sheet is hidden.
+    auto target = excel.Excel().AddWorkbook(1);
+    Dispatch anchor = SheetObject(BookObject(excel, target), 1);
+    auto source = excel.Excel().AddWorkbook(2);
+    auto chart = source->AddChartSheet(L"Chart1");
+    chart->visible = false;
+    Dispatch source_sheets = GetDispatch(BookObject(excel, source).get(), 0x1ee);
+    EXPECT_THROW(Call(source_sheets.get(), 0x27d, Variant(anchor.get()), Variant::Missing()), ComError);
+    EXPECT_EQ(source->sheets.size(), 3u);
+    EXPECT_EQ(target->sheets.size(), 1u);
+
+    // Copied, the source keeps its sheets; moved with a visible chart sheet
+    // left, it stays open with the chart sheet only.
+    chart->visible = true;
+    source->names.push_back({L"Where", L"=Sheet1!$A$1", true});
+    source->names.push_back({L"Elsewhere", L"=Chart1!$A$1", true});
+    Call(source_sheets.get(), 0x227, Variant(anchor.get()), Variant::Missing());
+    EXPECT_EQ(source->sheets.size(), 3u);
+    ASSERT_EQ(target->names.size(), 1u) << "a name of a copied sheet comes along";
+    EXPECT_EQ(target->names[0].name, L"Where");
+    EXPECT_EQ(target->names[0].refers_to, L"='Sheet1 (2)'!$A$1");
+    std::vector<std::wstring> names;
+    for (const auto& s : target->sheets) names.push_back(s->name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Sheet1 (2)", L"Sheet2", L"Sheet1"}));
+    EXPECT_NE(target->sheets[0], source->sheets[0]) << "a copy";
+    Call(source_sheets.get(), 0x27d, Variant(anchor.get()), Variant::Missing());
+    EXPECT_FALSE(source->closed);
+    ASSERT_EQ(source->sheets.size(), 1u);
+    EXPECT_EQ(source->active_sheet, chart);
+    EXPECT_EQ(target->sheets.size(), 5u);
+}
+
+// Sheet names are one set for worksheets and chart sheets, without regard
+// to case; opening a workbook that is open hands back that workbook.
+TEST(StandinWorkbookFiles, SheetNamesAreUniqueWithoutRegardToCaseAndAnOpenFileIsNotOpenedAgain) {
+    Server excel;
+    auto book = excel.Excel().AddWorkbook(1);
+    book->AddChartSheet(L"Data");
+    Dispatch sheets = GetDispatch(BookObject(excel, book).get(), 0x1e5);
+    EXPECT_THROW(Put(GetDispatch(sheets.get(), 0xaa, 1L).get(), 0x6e, Variant(L"DATA")), ComError);
+    EXPECT_THROW(Put(GetDispatch(sheets.get(), 0xaa, 2L).get(), 0x6e, Variant(L"sheet1")), ComError);
+    Put(GetDispatch(sheets.get(), 0xaa, 2L).get(), 0x6e, Variant(L"DATA"));
+    EXPECT_EQ(book->sheets[1]->name, L"DATA") << "a sheet may change the case of its own name";
+
+    const std::wstring file = TempFile(L"opn");
+    auto stored = std::make_shared<excel_standin::WorkbookModel>();
+    stored->AddWorksheet(L"Only");
+    ASSERT_TRUE(excel_standin::WriteWorkbookFile(file, *stored));
+    Dispatch workbooks = GetDispatch(excel.Application().get(), 0x23c);
+    Dispatch first = GetDispatch(workbooks.get(), 0x2aa, Variant(file.c_str()));
+    const long open = Get(workbooks.get(), 0x76).as_long();
+    Dispatch again = GetDispatch(workbooks.get(), 0x2aa, Variant(file.c_str()));
+    EXPECT_EQ(first.get(), again.get());
+    EXPECT_EQ(Get(workbooks.get(), 0x76).as_long(), open);
+    DeleteFileW(file.c_str());
 }
 
 TEST(StandinWorkbookFiles, SaveAsWritesTheFormatAskedForAndAsksBeforeReplacing) {

@@ -44,6 +44,41 @@ protected:
                                                            " at " + kCreateTag + ":[0-9]+\n")))
             << HostLog();
     }
+    // The session's workbook as a text: its sheets in order, each with its
+    // kind, name, visibility and cells, the active sheet and the defined names.
+    std::wstring SessionState() const {
+        std::wstring state;
+        for (const auto& sheet : Book().sheets) {
+            state += (sheet->kind == excel_standin::SheetModel::Kind::Chart ? L"chart " : L"sheet ") + sheet->name +
+                     (sheet->visible ? L"" : L" hidden") + L":";
+            for (const auto& [at, cell] : sheet->cells) {
+                state += L" " + std::to_wstring(at.first) + L"," + std::to_wstring(at.second) + L"=" +
+                         std::to_wstring(static_cast<int>(cell.value.kind)) + L"/" + std::to_wstring(cell.value.number) +
+                         L"/" + cell.value.text + L"/" + cell.formula;
+            }
+            state += L"\n";
+        }
+        state += L"active " + (Book().active_sheet ? Book().active_sheet->name : L"none") + L"\n";
+        for (const auto& name : Book().names) state += L"name " + name.name + L" " + name.refers_to + L"\n";
+        return state;
+    }
+    // The workbooks open in Excel besides the session's.
+    std::vector<std::shared_ptr<excel_standin::WorkbookModel>> OtherOpenBooks() {
+        std::vector<std::shared_ptr<excel_standin::WorkbookModel>> open;
+        for (const auto& book : World().excel.Excel().workbooks)
+            if (!book->closed && book.get() != &Book()) open.push_back(book);
+        return open;
+    }
+    // A workbook file opened by the user, its first cell changed and not saved.
+    std::shared_ptr<excel_standin::WorkbookModel> OpenedByTheUser(const std::string& path) {
+        auto users = World().excel.Excel().AddWorkbook(0);
+        EXPECT_TRUE(excel_standin::ReadWorkbookFile(Wide(path), users.get()));
+        users->name = Wide(path.substr(path.find_last_of('\\') + 1));
+        users->path = Wide(path.substr(0, path.find_last_of('\\')));
+        users->sheets[0]->Set(1, 1, CellValue::Number(2));
+        users->saved = false;
+        return users;
+    }
     // Three worksheets with a cell each, in a workbook file.
     std::string ThreeSheetFile() {
         auto book = Workbook({L"Alpha", L"Beta", L"Gamma"});
@@ -76,29 +111,53 @@ TEST_F(WorkbookFiles, ImportReplacesTwoWorksheetsByTheFilesThree) {
                            L"Workbook.Worksheets get()",
                            L"Worksheets.Count get()",
                            L"Application.DisplayAlerts put(VT_BOOL false)",
+                           // The workbooks open before, then the file.
                            L"Application.Workbooks get()",
+                           L"Workbooks.Count get()",
+                           L"Workbooks.Item get(VT_I4 1)",
                            L"Workbooks.Open get(VT_BSTR \"" + wide_path + L"\")",
+                           // The file's worksheets, the session's, and the sheets that stay.
                            L"Workbook.Worksheets get()",
                            L"Worksheets.Count get()",
                            L"Worksheets.Item get(VT_I4 1)",
                            L"Worksheet.Name get()",
+                           L"Worksheet.Visible get()",
                            L"Worksheets.Item get(VT_I4 2)",
                            L"Worksheet.Name get()",
+                           L"Worksheet.Visible get()",
                            L"Worksheets.Item get(VT_I4 3)",
                            L"Worksheet.Name get()",
+                           L"Worksheet.Visible get()",
+                           L"Worksheets.Item get(VT_I4 1)",
+                           L"Worksheet.Name get()",
+                           L"Worksheets.Item get(VT_I4 2)",
+                           L"Worksheet.Name get()",
                            L"Workbook.Sheets get()",
+                           L"Sheets.Count get()",
+                           L"Sheets.Item get(VT_I4 1)",
+                           L"Worksheet.Name get()",
+                           L"Sheets.Item get(VT_I4 2)",
+                           L"Worksheet.Name get()",
+                           // What an undo would need, then the move.
+                           L"Workbook.ActiveSheet get()",
+                           L"Workbook.Names get()",
+                           L"Names.Count get()",
                            L"Sheets.Item get(VT_I4 1)",
                            L"Worksheets.Move call(VT_DISPATCH object, missing)",
-                           L"Worksheets.Item get(VT_I4 4)",
-                           L"Worksheet.Delete call()",
-                           L"Worksheets.Item get(VT_I4 4)",
-                           L"Worksheet.Delete call()",
                            L"Worksheets.Item get(VT_I4 1)",
                            L"Worksheet.Name get()",
                            L"Worksheets.Item get(VT_I4 2)",
                            L"Worksheet.Name get()",
                            L"Worksheets.Item get(VT_I4 3)",
                            L"Worksheet.Name get()",
+                           L"Worksheets.Item get(VT_I4 4)",
+                           L"Worksheet.Delete call()",
+                           L"Worksheets.Item get(VT_I4 4)",
+                           L"Worksheet.Delete call()",
+                           // The file closed by itself once its last sheet had moved out.
+                           L"Application.Workbooks get()",
+                           L"Workbooks.Count get()",
+                           L"Workbooks.Item get(VT_I4 1)",
                            L"Application.DisplayAlerts put(VT_BOOL true)",
                        }));
     // Moving every sheet out of the opened workbook closed it.
@@ -131,7 +190,8 @@ TEST_F(WorkbookFiles, AnImportWhoseSheetsWillNotMoveLeavesTheWorkbookAsItWas) {
     const struct {
         const char* name;
         std::shared_ptr<excel_standin::WorkbookModel> book;
-    } cases[] = {{"structure protected", protected_book}, {"chart sheets only", charts_only}};
+        const char* hresult;  // 800a03ec is only logged; the import's own refusal shows a box
+    } cases[] = {{"structure protected", protected_book, "800a03ec"}, {"chart sheets only", charts_only, "80004005"}};
     Sheet(1).Set(1, 1, CellValue::Number(5));
     Sheet(2).Set(2, 2, CellValue::Text(L"kept"));
     Book().active_sheet = Book().sheets[1];
@@ -142,19 +202,19 @@ TEST_F(WorkbookFiles, AnImportWhoseSheetsWillNotMoveLeavesTheWorkbookAsItWas) {
         const std::string path = World().PartPath("unmovable.xls");
         ASSERT_TRUE(WriteWorkbookFile(path, *c.book));
         const std::string log_before = HostLog();
+        const std::size_t boxes_before = Boxes().size();
         EXPECT_EQ(Import(path), 0);
         EXPECT_EQ(SheetNames(), before);
         EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(5));
         EXPECT_EQ(Sheet(2).ValueAt(2, 2), CellValue::Text(L"kept"));
         EXPECT_EQ(Book().active_sheet, Book().sheets[1]);
         EXPECT_TRUE(World().excel.Excel().display_alerts);
-        EXPECT_TRUE(Boxes().empty()) << "800a03ec is only logged";
+        EXPECT_EQ(Boxes().size(), boxes_before + (std::string(c.hresult) == "800a03ec" ? 0 : 1));
         EXPECT_TRUE(std::regex_match(HostLog().substr(log_before.size()),
-                                     std::regex(std::string("SHEETLNK: caught com error 800a03ec at ") + kCreateTag +
-                                                ":[0-9]+\n")))
+                                     std::regex(std::string("SHEETLNK: caught com error ") + c.hresult + " at " +
+                                                kCreateTag + ":[0-9]+\n")))
             << HostLog();
-        for (auto& book : World().excel.Excel().workbooks)
-            if (book.get() != &Book()) book->closed = true;
+        EXPECT_TRUE(OtherOpenBooks().empty()) << "the file the import opened is closed";
     }
 }
 
@@ -169,6 +229,110 @@ TEST_F(WorkbookFiles, AnImportedSheetKeepsTheNameOfASheetItReplaces) {
     EXPECT_EQ(Import(path), 1);
     EXPECT_EQ(SheetNames(), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}));
     EXPECT_EQ(Sheet(2).ValueAt(2, 2), CellValue::Text(L"two"));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Whatever stops an import, it stops before the first of the session's
+// worksheets goes, or takes back what came in: the session's sheets, their
+// names and cells, the active sheet and the defined names are as they were,
+// and the file is on disk as it was and no longer open in Excel.
+TEST_F(WorkbookFiles, AnImportThatCannotFinishLeavesTheSessionAndTheFileAsTheyWere) {
+    auto named_like_a_chart = Workbook({L"Other", L"DATA"});
+    auto all_hidden = Workbook({L"H1", L"H2"});
+    for (auto& sheet : all_hidden->sheets) sheet->visible = false;
+    all_hidden->active_sheet = all_hidden->AddChartSheet(L"Shown");
+    auto clashing = Workbook({L"sheet2", L"New"});
+    clashing->sheets[0]->Set(4, 4, CellValue::Text(L"incoming"));
+    clashing->names.push_back({L"Incoming", L"=sheet2!$D$4", true});  // comes in with its sheet
+    const struct {
+        const char* name;
+        std::shared_ptr<excel_standin::WorkbookModel> file;
+        bool chart_sheet_data;   // the session has a chart sheet "Data"
+        bool fail_first_delete;  // Excel refuses to delete the session's first worksheet
+        const char* hresult;     // reported; 80004005 with a box
+        const wchar_t* box;      // a text the box holds
+    } cases[] = {
+        {"a worksheet named like a chart sheet that stays", named_like_a_chart, true, false, "80004005", L"\"DATA\""},
+        {"the file's worksheets all hidden", all_hidden, false, false, "80004005", L"hidden"},
+        {"the first delete refused after a name was taken back", clashing, false, true, "800a03ec", nullptr},
+    };
+    Sheet(1).Set(1, 1, CellValue::Number(5));
+    Sheet(2).Set(2, 2, CellValue::Text(L"kept"));
+    Sheet(3).SetFormula(3, 3, L"=Sheet2!B2");
+    Book().names.push_back({L"Total", L"=Sheet2!$B$2", true});
+    Book().active_sheet = Book().sheets[1];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.chart_sheet_data) Book().AddChartSheet(L"Data");
+        const auto sheets_before = Book().sheets;
+        const std::wstring before = SessionState();
+        const std::string path = World().PartPath("refused.xls");
+        ASSERT_TRUE(WriteWorkbookFile(path, *c.file));
+        const std::string file_before = ReadBytes(path);
+        const std::string log_before = HostLog();
+        const std::size_t boxes_before = Boxes().size();
+        Log().Clear();
+        if (c.fail_first_delete) Log().FailCall(L"Delete", 1, 0x800A03EC, L"Delete method of Worksheet class failed");
+
+        EXPECT_EQ(Import(path), 0);
+        Log().ClearFailures();
+        EXPECT_EQ(SessionState(), before);
+        EXPECT_EQ(Book().sheets, sheets_before) << "the session's own sheets, not copies";
+        EXPECT_TRUE(World().excel.Excel().display_alerts);
+        EXPECT_TRUE(OtherOpenBooks().empty()) << "the file the import opened is closed";
+        EXPECT_EQ(Log().Count(L"Save"), 0u);
+        EXPECT_EQ(ReadBytes(path), file_before);
+        EXPECT_TRUE(std::regex_match(HostLog().substr(log_before.size()),
+                                     std::regex(std::string("SHEETLNK: caught com error ") + c.hresult + " at " +
+                                                kCreateTag + ":[0-9]+\n")))
+            << HostLog();
+        ASSERT_EQ(Boxes().size(), boxes_before + (c.box ? 1 : 0));
+        if (c.box) {
+            EXPECT_NE(Boxes().back().text.find(c.box), std::wstring::npos);
+        }
+        if (c.chart_sheet_data) Book().sheets.pop_back();
+    }
+}
+
+// A workbook the import opened itself is closed again without saving once
+// its worksheets are in, also when it keeps a chart sheet: the file on disk
+// keeps its worksheets.
+TEST_F(WorkbookFiles, AnImportClosesTheFileItOpenedWithoutSavingIt) {
+    auto file = Workbook({L"Alpha", L"Beta"});
+    file->sheets[0]->Set(1, 1, CellValue::Number(1));
+    file->AddChartSheet(L"Plot");
+    const std::string path = World().PartPath("with_chart.xls");
+    ASSERT_TRUE(WriteWorkbookFile(path, *file));
+    const std::string file_before = ReadBytes(path);
+    Log().Clear();
+
+    EXPECT_EQ(Import(path), 1);
+    EXPECT_EQ(SheetNames(), (std::vector<std::wstring>{L"Alpha", L"Beta"}));
+    EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(1));
+    EXPECT_TRUE(OtherOpenBooks().empty());
+    EXPECT_EQ(Log().Of(L"Close", L"Workbook").size(), 1u);
+    EXPECT_EQ(Log().Of(L"Close", L"Workbook").at(0).ToString(), L"Workbook.Close call(VT_BOOL false)");
+    EXPECT_EQ(ReadBytes(path), file_before);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A file the user already has open gives copies of its worksheets, with the
+// user's unsaved changes; the user's workbook stays open, as it was.
+TEST_F(WorkbookFiles, AnImportOfAFileTheUserHasOpenLeavesTheUsersWorkbookAsItWas) {
+    const std::string path = ThreeSheetFile();
+    auto users = OpenedByTheUser(path);
+    const auto users_sheets = users->sheets;
+    Log().Clear();
+
+    EXPECT_EQ(Import(path), 1);
+    EXPECT_EQ(SheetNames(), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}));
+    EXPECT_EQ(Sheet(1).ValueAt(1, 1), CellValue::Number(2)) << "the user's unsaved change came in";
+    EXPECT_FALSE(users->closed);
+    EXPECT_FALSE(users->saved);
+    EXPECT_EQ(users->sheets, users_sheets);
+    EXPECT_EQ(users->sheets[0]->ValueAt(1, 1), CellValue::Number(2));
+    EXPECT_NE(Book().sheets[0], users_sheets[0]);
+    EXPECT_EQ(Log().Count(L"Close", L"Workbook"), 0u);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -249,8 +413,8 @@ TEST_F(WorkbookFiles, MergeOfASourceWithMoreWorksheetsAddsThemAtTheEnd) {
         L"Workbook.ActiveSheet get()",
         L"Application.Workbooks get()",
         L"Workbooks.Count get()",
+        L"Workbooks.Item get(VT_I4 1)",
         L"Workbooks.Open get(VT_BSTR \"" + wide_path + L"\")",
-        L"Workbooks.Count get()",
         L"Workbook.Worksheets get()",
         L"Worksheets.Count get()",
         L"Workbook.Worksheets get()",
@@ -290,6 +454,7 @@ TEST_F(WorkbookFiles, AFailingMergeIsReportedAndPutsTheAlertsBack) {
     ASSERT_TRUE(WriteWorkbookFile(path, *source));
     Log().FailCall(L"PasteSpecial", 1, 0x800A03EC, L"PasteSpecial method of Range class failed");
     EXPECT_EQ(Merge(path, 1, 0), 0);
+    EXPECT_TRUE(OtherOpenBooks().empty()) << "the source the merge opened is closed";
     EXPECT_EQ(Boxes().size(), 0u) << "800a03ec is only logged";
     EXPECT_TRUE(std::regex_match(HostLog(), std::regex(std::string("SHEETLNK: caught com error 800a03ec at ") +
                                                        kCreateTag + ":[0-9]+\n")));
@@ -312,12 +477,7 @@ TEST_F(WorkbookFiles, AMergeClosesOnlyAWorkbookItOpened) {
     for (const auto& book : World().excel.Excel().workbooks) open_books += !book->closed;
     EXPECT_EQ(open_books, 1) << "the workbook the merge opened is closed";
 
-    auto users = World().excel.Excel().AddWorkbook(0);
-    ASSERT_TRUE(excel_standin::ReadWorkbookFile(Wide(path), users.get()));
-    users->name = L"users.xls";
-    users->path = Wide(path.substr(0, path.find_last_of('\\')));
-    users->sheets[0]->Set(1, 1, CellValue::Number(2));  // changed, not saved
-    users->saved = false;
+    auto users = OpenedByTheUser(path);
     Log().Clear();
     for (int fail : {0, 1}) {
         SCOPED_TRACE(fail ? "a failing paste" : "a merge");
@@ -332,6 +492,36 @@ TEST_F(WorkbookFiles, AMergeClosesOnlyAWorkbookItOpened) {
         }
     }
     EXPECT_EQ(Log().Count(L"Close", L"Workbook"), 0u);
+}
+
+// Whether the merge opened its source is decided by the workbook, not by how
+// many are open: a workbook that something else opens or closes while Excel
+// opens the source changes nothing.
+TEST_F(WorkbookFiles, AMergeClosesExactlyWhatItOpenedWhateverElseOpensOrCloses) {
+    auto source = Workbook({L"S1"});
+    source->sheets[0]->Set(1, 1, CellValue::Number(1));
+    const std::string path = World().PartPath("meanwhile.xls");
+    ASSERT_TRUE(WriteWorkbookFile(path, *source));
+    for (const bool users_source : {true, false}) {
+        SCOPED_TRACE(users_source ? "the user's source, a workbook opened meanwhile"
+                                  : "a source not open, a workbook closed meanwhile");
+        for (auto& book : OtherOpenBooks()) book->closed = true;
+        std::shared_ptr<excel_standin::WorkbookModel> users = users_source ? OpenedByTheUser(path) : nullptr;
+        if (users_source) {
+            Log().OnNextCall(L"Open", [this] { World().excel.Excel().AddWorkbook(1); });
+        } else {
+            auto other = World().excel.Excel().AddWorkbook(1);
+            Log().OnNextCall(L"Open", [other] { other->closed = true; });
+        }
+        EXPECT_EQ(Merge(path, 1, 0), 1);
+        bool source_open = false;
+        for (const auto& book : OtherOpenBooks()) source_open = source_open || book->name == L"meanwhile.xls";
+        EXPECT_EQ(source_open, users_source);
+        if (users) {
+            EXPECT_FALSE(users->closed);
+            EXPECT_FALSE(users->saved);
+        }
+    }
 }
 
 #ifdef SHEETLNK_LEGACY

@@ -505,26 +505,30 @@ TEST_F(Sweep, WorkbookFileEntries) {
     // An Add that gives Nothing added no worksheet: the worksheet then
     // missing is what fails (not the Nothing, which the merge does not use).
     const Otherwise merge = {{L"Worksheets.Add=Nothing", sweep::AtMostOnce(0, "alerts on")}};
-    // An import that fails before the file's worksheets have moved in leaves
-    // the session's worksheets as they were. Once they are in, the session's
-    // own go one by one (each taken as the worksheet behind the incoming
-    // four), and then the incoming ones get their names back.
+    // An import checks what could stop it and brings the file's worksheets
+    // in before the first of the session's goes: whatever fails up to that
+    // first delete leaves the session's worksheets as they were (what came
+    // in goes again). After it, the session's own go one by one, each taken
+    // as the worksheet behind the incoming four. The file closed by itself
+    // once its worksheets had moved out; looking for it among the open
+    // workbooks is all that is left, and a failure there changes nothing.
     std::string own;
     for (const auto& sheet : sheets) own += platform::WideToAnsi(sheet.name) + " ";
     const std::string incoming = "Alpha Beta Gamma Delta ";
     std::deque<std::string> texts;
     const auto alerts_on = [&](const std::string& listed) { return texts.emplace_back(listed + "alerts on").c_str(); };
     Otherwise import;
-    for (std::size_t k = 1; k <= sheets.size(); ++k) {
+    // Worksheets.Item: the four incoming, the session's own names, the four
+    // incoming again for their names, then one per delete.
+    const std::size_t before_deletes = 4 + sheets.size() + 4;
+    for (std::size_t k = 2; k <= sheets.size(); ++k) {
         std::string left = incoming;
         for (std::size_t i = k - 1; i < sheets.size(); ++i) left += platform::WideToAnsi(sheets[i].name) + " ";
-        import[L"Worksheets.Item#" + std::to_wstring(4 + k)] = Fails(0, alerts_on(left));
+        import[L"Worksheets.Item#" + std::to_wstring(before_deletes + k)] = Fails(0, alerts_on(left));
         import[L"Worksheet.Delete#" + std::to_wstring(k)] = Fails(0, alerts_on(left));
     }
-    for (std::size_t i = 1; i <= 4; ++i) {
-        import[L"Worksheets.Item#" + std::to_wstring(4 + sheets.size() + i)] = Fails(0, alerts_on(incoming));
-        import[L"Worksheet.Name#" + std::to_wstring(4 + i)] = Fails(0, alerts_on(incoming));
-    }
+    for (const wchar_t* looking : {L"Application.Workbooks#2", L"Workbooks.Count#2", L"Workbooks.Item#2"})
+        import[looking] = Silent(1, alerts_on(incoming));
     import[L"Application.DisplayAlerts#3"] = Fails(0, alerts_on(incoming));
 
     Run({
