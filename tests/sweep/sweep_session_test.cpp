@@ -159,7 +159,14 @@ TEST_F(SessionSweep, StartApplication) {
 
 TEST_F(SessionSweep, CloseSessionAndShutdown) {
     const auto start = [&] { StartQuietly(); };
-    const auto close = [&] { CloseIfOpen(); };
+    // A close that failed before the object was closed leaves the session's
+    // workbook open in Excel's window; the user closes it, so that it is not
+    // taken for the user's own work by the next session's end.
+    const auto close = [&] {
+        CloseIfOpen();
+        for (const auto& book : world_->excel.Excel().workbooks)
+            if (!book->closed && book->embedded && !excel_standin::UserClosesObject(*book)) book->closed = true;
+    };
     Run({
         {"XL_close_session"_row, [&] { At<ContextEntry>(3)(ctx_); Forget(); return Result(0); }, sweep::Gives(0), AtMostOnce(0), "", {}, start,
          close},
