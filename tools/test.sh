@@ -3,82 +3,32 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
+"$root/tools/build.sh"
 source "$root/tools/wine-env.sh"
 
 build_root=${SHEETLNK_BUILD_DIR:-$root/build}
-flavours=${SHEETLNK_FLAVOURS:-i686-current i686-legacy x86_64-current x86_64-legacy}
-test_flavours=() other_flavours=()
+flavours=${SHEETLNK_FLAVOURS:-x86_64-current x86_64-legacy}
+# Test processes mostly wait (on the Wine server, on Excel's process, in
+# message loops), so three per core keep the cores busy: on two cores the
+# current build's tests took 143 s six at a time, 225 s two at a time.
+jobs=$((3 * $(nproc)))
+status=0
 for f in $flavours; do
-    if [[ $f == x86_64-* ]]; then test_flavours+=("$f"); else other_flavours+=("$f"); fi
-done
-mkdir -p "$build_root"
-step_started=$SECONDS
-say_step() { echo "=== $1 ($((SECONDS - step_started)) s) ==="; step_started=$SECONDS; }
-
-# The test builds first. The other builds (the i686 deliverables) then run
-# beside the tests at the lowest priority: test processes mostly wait (on the
-# Wine server, on Excel's process, in message loops), and the builds take
-# the cores they leave idle.
-if ((${#test_flavours[@]})); then
-    SHEETLNK_FLAVOURS="${test_flavours[*]}" "$root/tools/build.sh"
-    say_step "built: ${test_flavours[*]}"
-fi
-other_build=
-if ((${#other_flavours[@]})); then
-    other_log="$build_root/build-${other_flavours[*]// /-}.log"
-    SHEETLNK_FLAVOURS="${other_flavours[*]}" nice -n 19 "$root/tools/build.sh" >"$other_log" 2>&1 &
-    other_build=$!
-fi
-
-# Three test processes per core keep the cores busy: on two cores the current
-# build's tests took 143 s six at a time, 225 s two at a time. The flavours'
-# tests run at the same time, each in its own Wine prefix with its own Wine
-# server (so a SERIAL test is alone in its flavour's prefix), which fills the
-# cores while one flavour runs a SERIAL test; each gets half of the processes.
-jobs=$((3 * $(nproc) / 2))
-((jobs >= 2)) || jobs=2
-run_flavour_tests() {
-    local flavour=$1
+    [[ $f == x86_64-* ]] || continue
+    flavour=${f#x86_64-}
+    echo "=== tests: x86_64 $flavour build ==="
     if ! wine_prefix "$flavour"; then
         echo "=== tests: x86_64 $flavour build NOT RUN: its Wine prefix could not be created ===" >&2
-        return 1
+        status=1
+        continue
     fi
     if ! wine_server_start; then
         echo "=== tests: x86_64 $flavour build NOT RUN: the Wine server could not be started ===" >&2
-        return 1
+        status=1
+        continue
     fi
     # No retries: a test that hangs or fails once is a fault to find.
-    local status=0
     (cd "$build_root/x86_64-$flavour" && ctest --output-on-failure -j "$jobs" --timeout 120) || status=1
     wine_server_stop
-    return $status
-}
-status=0
-runs=() logs=()
-for f in "${test_flavours[@]}"; do
-    log="$build_root/tests-$f.log"
-    run_flavour_tests "${f#x86_64-}" >"$log" 2>&1 &
-    runs+=($!)
-    logs+=("$log")
 done
-for i in "${!runs[@]}"; do
-    run_status=0
-    wait "${runs[$i]}" || run_status=$?
-    echo "=== tests: ${test_flavours[$i]} build ==="
-    cat "${logs[$i]}"
-    ((run_status == 0)) || status=1
-done
-((${#test_flavours[@]})) && say_step "tests: ${test_flavours[*]}"
-
-if [[ -n $other_build ]]; then
-    build_status=0
-    wait "$other_build" || build_status=$?
-    echo "=== build: ${other_flavours[*]} ==="
-    cat "$other_log"
-    if ((build_status != 0)); then
-        echo "=== build: ${other_flavours[*]} FAILED (exit code $build_status) ===" >&2
-        status=1
-    fi
-    say_step "built: ${other_flavours[*]}"
-fi
 exit $status
