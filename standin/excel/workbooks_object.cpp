@@ -25,11 +25,13 @@ public:
 
 private:
     // Excel's Workbooks does not include open add-ins: they are neither
-    // counted nor indexed, but one is returned by its file name.
+    // counted nor indexed, but one is returned by its file name. An embedded
+    // workbook is among them only while its object runs in Excel.
     std::vector<BookPtr> Open(bool with_addins = false) const {
         std::vector<BookPtr> books;
         for (const auto& book : app_->workbooks) {
-            if (!book->closed && (with_addins || !book->is_addin)) books.push_back(book);
+            if (book->closed || (book->embedded && !book->running)) continue;
+            if (with_addins || !book->is_addin) books.push_back(book);
         }
         return books;
     }
