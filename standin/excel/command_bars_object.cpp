@@ -10,8 +10,6 @@ using platform::Variant;
 using ControlPtr = std::shared_ptr<ControlModel>;
 using BarPtr = std::shared_ptr<CommandBarModel>;
 
-Variant TextVariant(const std::wstring& text) { return Variant(platform::Bstr(std::wstring_view(text))); }
-
 // A list of controls: a bar's own, or a popup's.
 struct ControlList {
     BarPtr bar;

@@ -327,6 +327,10 @@ platform::Variant ObjectVariant(const platform::ComPtr<IDispatch>& object) noexc
     return v;
 }
 
+platform::Variant TextVariant(const std::wstring& text) {
+    return platform::Variant(platform::Bstr(std::wstring_view(text)));
+}
+
 platform::Variant ErrorVariant(SCODE code) noexcept {
     platform::Variant v;
     v.vt = VT_ERROR;

@@ -174,6 +174,7 @@ platform::Variant InnerGet(IDispatch* object, DISPID member, const std::vector<V
 
 // VARIANT makers for the types Excel returns.
 platform::Variant ObjectVariant(const platform::ComPtr<IDispatch>& object) noexcept;  // VT_DISPATCH, null = Nothing
+platform::Variant TextVariant(const std::wstring& text);
 platform::Variant ErrorVariant(SCODE code) noexcept;
 platform::Variant DateVariant(double date) noexcept;
 platform::Variant CurrencyVariant(double amount) noexcept;

@@ -9,8 +9,6 @@ namespace {
 
 using platform::Variant;
 
-Variant TextVariant(const std::wstring& text) { return Variant(platform::Bstr(std::wstring_view(text))); }
-
 // A cell reference in R1C1 style: R and C, each with an optional row or
 // column number (R, C, RC, R1, C1, RC1, R1C1), in either case.
 bool LooksLikeR1C1Reference(std::wstring_view name) {

@@ -5,10 +5,6 @@
 namespace excel_standin {
 namespace {
 
-constexpr long long kLargestFormattedBlock = 1 << 20;
-
-long long CellCount(const Rect& r) { return static_cast<long long>(r.rows()) * r.columns(); }
-
 bool SameVariant(const VARIANT& a, const VARIANT& b) {
     return VarCmp(const_cast<VARIANT*>(&a), const_cast<VARIANT*>(&b), LOCALE_USER_DEFAULT, 0) ==
            static_cast<HRESULT>(VARCMP_EQ);

@@ -9,6 +9,12 @@
 
 namespace excel_standin {
 
+// Format puts on blocks larger than this touch only the cells that already
+// exist, and reads of them give the first cell's value.
+inline constexpr long long kLargestFormattedBlock = 1 << 20;
+
+inline long long CellCount(const Rect& r) { return static_cast<long long>(r.rows()) * r.columns(); }
+
 platform::Variant ReadFormat(const RangeRef& range, const std::function<platform::Variant(const CellFormat&)>& get);
 void WriteFormat(const RangeRef& range, const std::function<void(CellFormat&)>& change);
 

@@ -6,8 +6,9 @@
 #include "formula_eval.h"
 #include "number_format_local.h"
 #include "objects.h"
-#include "workbook_files.h"
+#include "range_format.h"
 #include "range_values.h"
+#include "workbook_files.h"
 #include "sheet_layout.h"
 #include "standin_world.h"
 
@@ -19,20 +20,14 @@ using platform::Variant;
 // What Excel says when a put would change some cells of an array formula.
 constexpr wchar_t kPartOfArray[] = L"You cannot change part of an array.";
 
-// Format puts on blocks larger than this touch only cells that already exist.
-constexpr long long kLargestFormattedBlock = 1 << 20;
 // Excel's limit on the formula that Range.FormulaArray takes.
 constexpr std::size_t kLongestArrayFormula = 255;
-
-Variant TextVariant(const std::wstring& text) { return Variant(platform::Bstr(std::wstring_view(text))); }
 
 Variant NullVariant() {
     Variant v;
     v.vt = VT_NULL;
     return v;
 }
-
-long long CellCount(const Rect& r) { return static_cast<long long>(r.rows()) * r.columns(); }
 
 // A 2-D array of VARIANTs, 1-based, as Value of a block gives it.
 Variant BlockArray(const Rect& area, const std::function<Variant(long, long)>& element) {

@@ -15,8 +15,6 @@ namespace {
 
 using platform::Variant;
 
-Variant TextVariant(const std::wstring& text) { return Variant(platform::Bstr(std::wstring_view(text))); }
-
 class Workbook final : public Automation<Workbook> {
 public:
     Workbook(AppPtr app, BookPtr book)

@@ -18,11 +18,14 @@
 #include "support/message_boxes.h"
 #include "support/recorded_menu_callbacks.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace menu_click_test {
+
 using testing_host::Fired;
 using testing_host::g_fired;
 using testing_host::MessageBoxesSeen;
 using testing_host::RecordingCallback;
-
 
 namespace {
 
@@ -189,3 +192,5 @@ TEST_F(MenuClick, ACallbackThatFailsIsReportedAndTheMenuKeepsWorking) {
     EXPECT_EQ(g_fired, (std::vector<Fired>{{8, 9}}));
     EXPECT_TRUE(MessageBoxesSeen().empty());
 }
+
+}  // namespace menu_click_test

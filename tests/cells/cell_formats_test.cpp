@@ -18,6 +18,10 @@
 #include "standin/excel/number_format_local.h"
 #include "support/open_session.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace cell_formats_test {
+
 using excel_standin::BorderFormat;
 using excel_standin::CellFormat;
 using testing_host::OpenSession;
@@ -615,3 +619,5 @@ TEST_F(CellFormats, LockedOnAProtectedSheetIsRefusedAndReported) {
     EXPECT_TRUE(ActiveSheet().At(1, 1).format.wrap_text);
     EXPECT_TRUE(std::regex_match(HostLog(), refusal)) << HostLog();
 }
+
+}  // namespace cell_formats_test

@@ -14,6 +14,10 @@
 #include "platform/bstr.h"
 #include "support/open_session.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace cell_formulas_test {
+
 using excel_standin::CellValue;
 using excel_standin::ExcelErrorCode;
 using excel_standin::Rect;
@@ -687,3 +691,5 @@ TEST_F(CellFormulas, AFailedCallIsReportedWithTheEntrysFailureValue) {
     }
     EXPECT_EQ(ActiveSheet().At(1, 1).comment, L"note");
 }
+
+}  // namespace cell_formulas_test

@@ -11,6 +11,10 @@
 #include "standin/excel/call_log.h"
 #include "standin/excel/excel_standin.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace cell_members_test {
+
 using excel_standin::CellValue;
 using excel_standin::Rect;
 using platform::ComError;
@@ -212,3 +216,5 @@ TEST(StandinCellMembers, InternationalFollowsTheUsersRegionalSettings) {
             break;
     }
 }
+
+}  // namespace cell_members_test

@@ -10,6 +10,10 @@
 #include "platform/dispatch_call.h"
 #include "standin/excel/excel_standin.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace sheet_layout_test {
+
 using excel_standin::CellValue;
 using platform::Call;
 using platform::ComError;
@@ -136,3 +140,5 @@ TEST(StandinSheetLayout, FromVersion12TheGridReachesXFD1048576) {
     EXPECT_EQ(ErrorOf([&] { w.Line(0xf1, 257); }), 0x800A03ECu);
     EXPECT_EQ(ErrorOf([&] { w.Range(L"A65537"); }), 0x800A03ECu);
 }
+
+}  // namespace sheet_layout_test

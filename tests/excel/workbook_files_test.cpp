@@ -13,6 +13,10 @@
 #include "standin/excel/storage_format.h"
 #include "standin/excel/workbook_files.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace workbook_files_test {
+
 using excel_standin::CellValue;
 using excel_standin::Server;
 using platform::Call;
@@ -258,3 +262,5 @@ TEST(StandinWorkbookFiles, APrivateInstanceRunsTheAddinsMacrosOnlyOnceItIsOpen) 
     DeleteFileW(addin.c_str());
     RemoveDirectoryW(folder.c_str());
 }
+
+}  // namespace workbook_files_test

@@ -18,6 +18,10 @@
 #include "support/message_boxes.h"
 #include "support/session_world.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace session_lifetime_test {
+
 using testing_host::SessionWorld;
 
 namespace {
@@ -780,3 +784,5 @@ TEST(SessionLifetime, AHostErrorInTheEndOfLoopCallbackLeavesTheSessionFreeToGo) 
     EXPECT_EQ(world.excel.Excel().quit_calls, quits + 1);
 }
 #endif
+
+}  // namespace session_lifetime_test

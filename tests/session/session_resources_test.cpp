@@ -18,6 +18,10 @@
 #include "support/message_boxes.h"
 #include "support/session_world.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace session_resources_test {
+
 using testing_host::HostErrorReachedTheHost;
 using testing_host::SessionWorld;
 
@@ -325,3 +329,5 @@ TEST(SessionResources, AThrowingShutdownCallbackIsReportedAndTheShutdownStillHap
         }
     }
 }
+
+}  // namespace session_resources_test

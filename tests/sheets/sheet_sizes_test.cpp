@@ -10,6 +10,10 @@
 #include "debug_traces.h"
 #include "sheet_test_support.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace sheet_sizes_test {
+
 using excel_standin::CellValue;
 using testing_host::OpenSession;
 using namespace sheet_tests;
@@ -182,3 +186,5 @@ TEST_F(SheetSizes, AFailureEndsTheLoopAndKeepsTheColumnsDone) {
     Entry<AskSize>(5, 10)(ctx_, 0, &out);
     EXPECT_EQ(out, kUntouched);
 }
+
+}  // namespace sheet_sizes_test

@@ -22,6 +22,10 @@
 #include "support/open_session.h"
 #include "support/recorded_menu_callbacks.h"
 
+// Its program's files are compiled as one unit: this file's names stay in
+// a namespace of their own.
+namespace sweep_menus_charts_workbooks_test {
+
 using sweep::Fails;
 using sweep::kUntouchedInt;
 using sweep::kUntouchedNumber;
@@ -688,3 +692,5 @@ TEST_F(WorkbookSweep, WorkbookEntries) {
 }
 
 }  // namespace
+
+}  // namespace sweep_menus_charts_workbooks_test
