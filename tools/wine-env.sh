@@ -7,7 +7,10 @@ export WINE=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
 [[ -x $WINESERVER ]] || WINESERVER=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Neither .NET nor the HTML engine is asked for; and the USB and HID bus
+# drivers, which nothing of the test world uses, stay unloaded: their service
+# process takes CPU at every process start of the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml,winebus.sys,wineusb.sys="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # Prepares a fresh prefix at $WINEPREFIX; fails when any step fails.
