@@ -35,7 +35,8 @@ if ((${#test_flavours[@]})); then
 fi
 other_build=
 if ((${#other_flavours[@]})); then
-    other_log="$build_root/build-${other_flavours[*]// /-}.log"
+    other_names="${other_flavours[*]}"
+    other_log="$build_root/build-${other_names// /-}.log"
     SHEETLNK_FLAVOURS="${other_flavours[*]}" nice -n 19 "$root/tools/build.sh" >"$other_log" 2>&1 &
     other_build=$!
 fi

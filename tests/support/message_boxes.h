@@ -15,4 +15,21 @@ struct MessageBoxSeen {
 void InstallMessageBoxCloser();
 std::vector<MessageBoxSeen>& MessageBoxesSeen();
 
+// While it lives, the message boxes that sheetlnk.dll asks for are recorded
+// as asked (caption and text, into MessageBoxesSeen) and answered with OK at
+// once, without a window: Wine takes some 20 ms to make, show and close a box,
+// and the fault sweep sees thousands. Everywhere else boxes are real windows.
+// Where the DLL is not loaded or does not import MessageBoxW, boxes stay real.
+class DllMessageBoxRecorder {
+public:
+    DllMessageBoxRecorder();
+    ~DllMessageBoxRecorder();
+    DllMessageBoxRecorder(const DllMessageBoxRecorder&) = delete;
+    DllMessageBoxRecorder& operator=(const DllMessageBoxRecorder&) = delete;
+
+private:
+    void** slot_ = nullptr;
+    void* original_ = nullptr;
+};
+
 }  // namespace testing_host

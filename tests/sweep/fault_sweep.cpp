@@ -215,6 +215,8 @@ void FaultSweep::Run(const std::vector<Row>& rows) {
 }
 
 void FaultSweep::RunTable(excel_standin::CallLog& log, const testing_host::Held& kept, const std::vector<Row>& rows) {
+    // Nearly every failing run shows a box: recorded without a window.
+    const testing_host::DllMessageBoxRecorder boxes;
     FaultSweep sweep(log, kept);
     sweep.Run(rows);
     std::printf("[ sweep    ] %d entries, %d failing-call runs\n", sweep.entries(), sweep.failing_runs());
