@@ -9,7 +9,7 @@ export WINESERVER=/usr/lib/wine/wineserver64
 export WINEDEBUG=-all
 # Neither .NET nor the HTML engine is asked for; and the USB and HID bus
 # drivers, which nothing of the test world uses, stay unloaded: their service
-# process takes CPU at every process start of the prefix.
+# process took some 40 s of CPU over one flavour's test run.
 export WINEDLLOVERRIDES="mscoree,mshtml,winebus.sys,wineusb.sys="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
