@@ -28,18 +28,6 @@ constexpr char kConvertTag[] = "SPRDConvert";
 constexpr char kConvertTag[] = ".\\\\SPRDConvert";
 #endif
 
-// Files named qvx*.tmp in a folder.
-int TemporaryFilesIn(const std::wstring& folder) {
-    int count = 0;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\qvx*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do ++count;
-    while (FindNextFileW(search, &found));
-    FindClose(search);
-    return count;
-}
-
 std::wstring FolderOf(const std::string& path) { return Wide(path.substr(0, path.find_last_of('\\'))); }
 
 // The process's current folder, changed for one test.

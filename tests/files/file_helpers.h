@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/bstr.h"
 #include "platform/com_ptr.h"
 #include "standin/excel/excel_standin.h"
 #include "standin/excel/storage_format.h"
@@ -88,5 +89,19 @@ inline int TemporaryWorkbookFiles() {
     FindClose(search);
     return count;
 }
+
+// Files named qvx*.tmp in a folder.
+inline int TemporaryFilesIn(const std::wstring& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\qvx*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do ++count;
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return count;
+}
+// The same for a folder named in the ANSI code page.
+inline int TemporaryFilesIn(const std::string& folder) { return TemporaryFilesIn(platform::AnsiToWide(folder.c_str())); }
 
 }  // namespace files_test

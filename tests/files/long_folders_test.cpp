@@ -36,18 +36,6 @@ std::string FolderOfLength(const std::string& base, std::size_t length, bool cre
     return folder;
 }
 
-// Files named qvx*.tmp in a folder.
-int TemporaryFilesIn(const std::string& folder) {
-    int count = 0;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\qvx*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do ++count;
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
-}
-
 struct Case {
     std::size_t length;  // of the folder
     bool exists;

@@ -17,17 +17,7 @@ namespace {
 using SaveToPart = int (*)(XLContext*);
 
 // Files named qvx*.tmp in the folder of a file.
-int TemporaryFilesBeside(const std::string& file) {
-    const std::string folder = file.substr(0, file.find_last_of('\\'));
-    int count = 0;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\qvx*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do ++count;
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
-}
+int TemporaryFilesBeside(const std::string& file) { return TemporaryFilesIn(file.substr(0, file.find_last_of('\\'))); }
 
 // Another program holds the part open, so that the new file cannot take its
 // place: the part keeps its old contents, and the new file beside it goes.
