@@ -158,17 +158,29 @@ std::optional<Block> AnchoredArray(IDispatch* anchor_cell, const Anchor& anchor)
     return Block{extent.row1, extent.col1, extent.row2, extent.col2};
 }
 
+// Whether a cell's formula text is a member text naming the anchor: what the
+// host writes for a member of that array while the array is not yet whole
+// stands as a constant until the member that completes it comes.
+bool NamesAnchor(const Variant& element, const std::wstring& anchor) {
+    if (element.vt != VT_BSTR || !element.bstrVal) return false;
+    const std::wstring_view text(element.bstrVal, SysStringLen(element.bstrVal));
+    const std::size_t mark = text.rfind(static_cast<wchar_t>(kMemberMark));
+    return mark != std::wstring_view::npos && text.substr(mark + 1) == anchor;
+}
+
 // Whether every cell of the block that the member's array would newly take,
-// other than the cell itself, is empty: Formula of a block gives each cell's
+// other than the cell itself, is the host's to take: empty, or holding a
+// member text of the same anchor. Formula of a block gives each cell's
 // formula or constant, and an empty text for an empty cell.
-bool OnlyEmptyCellsTaken(IDispatch* block_range, const Block& block, const std::optional<Block>& taken, long row,
-                         long column) {
+bool OnlyHostCellsTaken(IDispatch* block_range, const Block& block, const std::optional<Block>& taken,
+                        const Anchor& anchor, long row, long column) {
     const Variant formulas = platform::Get(block_range, xl::kFormula);
     if (formulas.vt != (VT_ARRAY | VT_VARIANT) || !formulas.parray || SafeArrayGetDim(formulas.parray) != 2)
         return false;
     LONG row_base = 0, column_base = 0;
     platform::ThrowIfFailed(SafeArrayGetLBound(formulas.parray, 1, &row_base));
     platform::ThrowIfFailed(SafeArrayGetLBound(formulas.parray, 2, &column_base));
+    const std::wstring anchor_address(anchor.address.begin(), anchor.address.end());
     for (long r = block.row1; r <= block.row2; ++r) {
         for (long c = block.column1; c <= block.column2; ++c) {
             if ((r == block.row1 && c == block.column1) || (r == row && c == column)) continue;
@@ -178,7 +190,7 @@ bool OnlyEmptyCellsTaken(IDispatch* block_range, const Block& block, const std::
             Variant element;
             platform::ThrowIfFailed(SafeArrayGetElement(formulas.parray, index, element.put()));
             const bool empty = element.vt == VT_EMPTY || (element.vt == VT_BSTR && SysStringLen(element.bstrVal) == 0);
-            if (!empty) return false;
+            if (!empty && !NamesAnchor(element, anchor_address)) return false;
         }
     }
     return true;
@@ -189,9 +201,12 @@ bool OnlyEmptyCellsTaken(IDispatch* block_range, const Block& block, const std::
 // anchor already has (so that members written row by row or column by
 // column never cut it). False, with nothing written, when the sheet does not
 // make the text a member: the anchor holds no formula, or the block would
-// take a cell of the user's that is neither empty nor of that array. A cell
-// that already is a member of that array is left as it is. Excel's refusal
-// of the array put is a failure of the entry.
+// take a cell of the user's, one that is neither empty, nor of that array,
+// nor holding a member text of the same anchor (the host's own write-back
+// over cells that hold the array's values: its members stand as texts until
+// the last one completes the array). A cell that already is a member of that
+// array is left as it is. Excel's refusal of the array put is a failure of
+// the entry.
 bool SetArrayMember(IDispatch* sheet, int row, int col, const Anchor& anchor) {
     const long column = static_cast<long>(col) + 1;
     const Dispatch anchor_cell =
@@ -206,7 +221,7 @@ bool SetArrayMember(IDispatch* sheet, int row, int col, const Anchor& anchor) {
     }
     const Dispatch target =
         XL__get_object(sheet, xl::kRange, Bstr::FromAnsi(block.Address().c_str()), Variant::Missing());
-    if (!OnlyEmptyCellsTaken(target.get(), block, array, row, column)) return false;
+    if (!OnlyHostCellsTaken(target.get(), block, array, anchor, row, column)) return false;
     const Variant formula = platform::Get(anchor_cell.get(), xl::kFormula);
     platform::Put(target.get(), xl::cells::kFormulaArray, formula);
     return true;

@@ -301,8 +301,8 @@ TEST_F(CellFormulas, TextsThatAreNotTheMemberFormGoIntoTheCellAsTheyAre) {
         {"a text between the anchor and the cell", 2, 2, "Q\\A1"},
         {"an anchor holding a text", 2, 2, "Q\\B1"},
         {"an empty anchor", 2, 2, "Q\\A2"},
-        {"an anchor right of the cell", 3, 1, "Q\\C1"},
-        {"an anchor below the cell", 2, 3, "Q\\A5"},
+        {"an anchor right of the cell, holding a formula", 3, 1, "Q\\C1"},
+        {"an anchor below the cell, holding a formula", 2, 3, "Q\\A5"},
         {"the cell itself", 2, 0, "Q\\A2"},
         {"a name, not an address", 2, 2, "Plan\\FY24"},
         {"an absolute address", 2, 2, "x\\$A$1"},
@@ -321,6 +321,8 @@ TEST_F(CellFormulas, TextsThatAreNotTheMemberFormGoIntoTheCellAsTheyAre) {
         ActiveSheet().SetFormula(1, 1, L"=1+2");       // A1
         ActiveSheet().Set(1, 2, CellValue::Text(L"user"));  // B1
         ActiveSheet().Set(1, 4, CellValue::Text(L"D1"));    // D1: no formula
+        ActiveSheet().SetFormula(1, 3, L"=4");              // C1
+        ActiveSheet().SetFormula(5, 1, L"=5");              // A5
         Log().Clear();
         EXPECT_EQ(Set(c.row, c.col, c.text), 1);
         EXPECT_EQ(Log().Count(L"FormulaArray"), 0u);
@@ -341,6 +343,10 @@ TEST_F(CellFormulas, TextsThatAreNotTheMemberFormGoIntoTheCellAsTheyAre) {
         EXPECT_FALSE(ActiveSheet().At(1, 1).array.has_value());
         EXPECT_EQ(ActiveSheet().ValueAt(1, 2), CellValue::Text(L"user"));
         EXPECT_EQ(ActiveSheet().ValueAt(1, 4), CellValue::Text(L"D1"));
+        EXPECT_EQ(ActiveSheet().At(1, 3).formula, L"=4");
+        EXPECT_EQ(ActiveSheet().At(5, 1).formula, L"=5");
+        EXPECT_FALSE(ActiveSheet().At(1, 3).array.has_value());
+        EXPECT_FALSE(ActiveSheet().At(5, 1).array.has_value());
     }
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(HostLog(), "");
@@ -491,37 +497,72 @@ TEST_F(CellFormulas, ConstantsComeBackAsANumberFormulaOrAsTheirDisplayedText) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-// Whatever cell of an array the host reads, writing the texts back (in any
-// order) makes the same array again.
+// Whatever cell of an array the host reads, writing the texts back makes the
+// same array again: into an empty block, and over a block that holds the
+// array's values (the user pasted it as values, or the host wrote the values
+// first), whose members stand as texts until the last one completes it.
 TEST_F(CellFormulas, AnArrayReadCellByCellIsWrittenBackAsTheSameArray) {
     const Rect block{2, 1, 3, 3};
     // The host writes the anchor first (its member texts need its formula);
     // by rows or by columns, the bottom-right member comes last.
-    for (const bool by_columns : {false, true}) {
-        SCOPED_TRACE(by_columns ? "by columns" : "by rows");
-        ActiveSheet().cells.clear();
-        MakeArray(block, L"=1+2");
-        std::vector<std::pair<std::pair<int, int>, std::string>> texts;
-        for (int row = 2; row <= 3; ++row) {
-            for (int col = 0; col <= 2; ++col) {
-                const Answer answer = Ask(row, col);
-                EXPECT_EQ(answer.code, 4);
-                texts.push_back({{row, col}, answer.text});
+    for (const bool over_values : {false, true}) {
+        for (const bool by_columns : {false, true}) {
+            SCOPED_TRACE(std::string(over_values ? "over the values, " : "into an empty block, ") +
+                         (by_columns ? "by columns" : "by rows"));
+            ActiveSheet().cells.clear();
+            MakeArray(block, L"=1+2");
+            std::vector<std::pair<std::pair<int, int>, std::string>> texts;
+            for (int row = 2; row <= 3; ++row) {
+                for (int col = 0; col <= 2; ++col) {
+                    const Answer answer = Ask(row, col);
+                    EXPECT_EQ(answer.code, 4);
+                    texts.push_back({{row, col}, answer.text});
+                }
             }
-        }
-        if (by_columns) {
-            std::stable_sort(texts.begin(), texts.end(),
-                             [](const auto& a, const auto& b) { return a.first.second < b.first.second; });
-        }
-        ActiveSheet().cells.clear();
-        for (const auto& [cell, text] : texts) EXPECT_EQ(Set(cell.first, cell.second, text.c_str()), 1);
-        for (long row = 2; row <= 3; ++row) {
-            for (long col = 1; col <= 3; ++col) {
-                const auto& cell = ActiveSheet().At(row, col);
-                EXPECT_EQ(cell.formula, L"=1+2") << row << "," << col;
-                EXPECT_EQ(cell.array, block) << row << "," << col;
+            if (by_columns) {
+                std::stable_sort(texts.begin(), texts.end(),
+                                 [](const auto& a, const auto& b) { return a.first.second < b.first.second; });
             }
+            ActiveSheet().cells.clear();
+            if (over_values) {
+                for (long row = 2; row <= 3; ++row) {
+                    for (long col = 1; col <= 3; ++col) ActiveSheet().Set(row, col, CellValue::Number(3));
+                }
+            }
+            for (const auto& [cell, text] : texts) EXPECT_EQ(Set(cell.first, cell.second, text.c_str()), 1);
+            for (long row = 2; row <= 3; ++row) {
+                for (long col = 1; col <= 3; ++col) {
+                    const auto& cell = ActiveSheet().At(row, col);
+                    EXPECT_EQ(cell.formula, L"=1+2") << row << "," << col;
+                    EXPECT_EQ(cell.array, block) << row << "," << col;
+                }
+            }
+            // Read again, it gives the texts it gave before.
+            for (const auto& [cell, text] : texts) EXPECT_EQ(Ask(cell.first, cell.second).text, text);
         }
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(HostLog(), "");
+}
+
+// Over a block of the user's, the member texts of the host's stand in for the
+// host's cells only: a member text of another anchor, or any other value,
+// stays the user's, and the member written meanwhile goes in as its text.
+TEST_F(CellFormulas, AMemberTextOfAnotherAnchorStaysTheUsers) {
+    ActiveSheet().SetFormula(1, 1, L"=1+2");             // A1, the anchor
+    ActiveSheet().Set(1, 2, CellValue::Text(L"3\\A1"));  // B1: a member text of A1
+    ActiveSheet().Set(2, 1, CellValue::Text(L"3\\C7"));  // A2: one of another anchor
+    EXPECT_EQ(Set(2, 1, "3\\A1"), 1);                    // B2
+    EXPECT_EQ(Log().Count(L"FormulaArray"), 0u);
+    EXPECT_EQ(ActiveSheet().ValueAt(2, 2), CellValue::Text(L"3\\A1"));
+    EXPECT_EQ(ActiveSheet().ValueAt(2, 1), CellValue::Text(L"3\\C7"));
+    EXPECT_EQ(ActiveSheet().ValueAt(1, 2), CellValue::Text(L"3\\A1"));
+    EXPECT_FALSE(ActiveSheet().At(1, 1).array.has_value());
+    // The host's own write of A2 makes that cell the host's: the array completes.
+    EXPECT_EQ(Set(2, 0, "3\\A1"), 1);
+    EXPECT_EQ(Set(2, 1, "3\\A1"), 1);
+    for (long row = 1; row <= 2; ++row) {
+        for (long col = 1; col <= 2; ++col) EXPECT_EQ(ActiveSheet().At(row, col).array, (Rect{1, 1, 2, 2}));
     }
     EXPECT_TRUE(Boxes().empty());
 }
