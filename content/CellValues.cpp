@@ -1,6 +1,4 @@
 // Interface 7: writing and reading the values and texts of single cells.
-#include <string_view>
-
 #include "CellAccess.h"
 #include "CellText.h"
 #include "CellType.h"
@@ -8,6 +6,7 @@
 #include "shared/ErrorReporting.h"
 #include "shared/ExcelDispids.h"
 #include "shared/ExcelObjects.h"
+#include "shared/NumberTexts.h"
 
 using platform::Bstr;
 using platform::Dispatch;
@@ -23,25 +22,6 @@ constexpr LCID kEnglishUnitedStates = 0x409;
 Variant CellValue(IDispatch* sheet, int row, int col) {
     const Dispatch cell = XL__sheet_cell(sheet, row, col);
     return platform::Get(cell.get(), xl::kValue);
-}
-
-// VariantChangeType to a double; only S_OK counts.
-bool ToNumber(const Variant& value, double* number) {
-    Variant converted;
-    if (XL__change_type(converted, value, VT_R8) != S_OK) return false;
-    *number = converted.dblVal;
-    return true;
-}
-
-// Whether a string holds the user's group separator. The conversion to a
-// number skips it, so such a text would come back as a number it does not
-// say: 1,5 as 15 in English, 1.5 as 15 in German.
-bool HoldsGroupSeparator(const Variant& value) {
-    if (value.vt != VT_BSTR || !value.bstrVal) return false;
-    wchar_t separator[8] = {};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8) == 0 || separator[0] == L'\0') return false;
-    const std::wstring_view text(value.bstrVal, SysStringLen(value.bstrVal));
-    return text.find(separator) != std::wstring_view::npos;
 }
 
 char* HostCopy(const Variant& value) {
@@ -95,7 +75,7 @@ XL_cell_type XL_ask_cell_value(XLContext* ctx, int row, int col, double* number,
                 return XL_cell_number;
             case VT_BSTR: *text = HostCopy(value); return XL_cell_string;
             default:
-                if (!ToNumber(value, &converted)) return XL_cell_other;
+                if (!XL__value_to_number(value, &converted)) return XL_cell_other;
                 *text = nullptr;
                 *number = converted;
                 return XL_cell_number;
@@ -134,9 +114,8 @@ XL_cell_type XL_ask_sheet_cell_value(XLContext* ctx, int row, int col, int sheet
             return XL_cell_empty;
         }
         double converted = 0;
-        // A text counts as a number only when it reads as that number in the
-        // user's locale, without group separators.
-        if (!HoldsGroupSeparator(value) && ToNumber(value, &converted)) {
+        // A text counts as a number only when it says that number.
+        if (XL__value_to_number(value, &converted)) {
             Bstr english;
             if (FAILED(VarBstrFromR8(converted, kEnglishUnitedStates, LOCALE_NOUSEROVERRIDE, english.put())))
                 english.reset();

@@ -5,6 +5,7 @@
 
 #include "shared/ExcelDispids.h"
 #include "shared/ExcelObjects.h"
+#include "shared/NumberTexts.h"
 #include "SPRDDisp.h"
 
 using platform::Dispatch;
@@ -42,11 +43,12 @@ int XL_evaluate(XLContext* ctx, const char* expression, int, double* value, char
         const Variant answer = platform::Get(cell.get(), xl::kValue);
         // The scratch cell is emptied before the value is looked at.
         platform::Put(cell.get(), xl::kFormula, L"");
-        Variant number;
-        if (XL__change_type(number, answer, VT_R8) == S_OK) {
+        // A text result is a number only when it says that number.
+        double number = 0;
+        if (XL__value_to_number(answer, &number)) {
             result = kNumber;
             text[0] = '\0';
-            *value = number.dblVal;
+            *value = number;
         } else if (answer.vt == VT_BSTR) {
             const std::string narrow =
                 platform::WideToAnsi(std::wstring_view(answer.bstrVal ? answer.bstrVal : L"", SysStringLen(answer.bstrVal)));

@@ -11,6 +11,7 @@
 #include "hostapi/host_records.h"
 #include "platform/bstr.h"
 #include "support/open_session.h"
+#include "support/user_locale.h"
 
 using excel_standin::CellValue;
 using excel_standin::ExcelErrorCode;
@@ -227,8 +228,11 @@ TEST_F(CellValues, TheSheetQueryReadsTheNumberedSheetAndWritesEnglishNumbers) {
 
 // A text read as a number must say that number in the user's locale: the
 // conversion would skip a group separator (1,5 as 15 in English, 1.5 as 15
-// in German). Also run under a German and a Japanese user locale.
+// in German), and an ordinary space where the separator is a no-break space
+// (1 5 as 15 in French). Also run under a German, a Japanese and a French
+// user locale.
 TEST_F(CellValues, ATextHoldingAGroupSeparatorComesBackAsTheText) {
+    testing_host::ExpectTheUserLocaleTook();
     wchar_t group[8] = {}, decimal[8] = {};
     ASSERT_NE(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, group, 8), 0);
     ASSERT_NE(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8), 0);
@@ -242,6 +246,11 @@ TEST_F(CellValues, ATextHoldingAGroupSeparatorComesBackAsTheText) {
         {L"1" + g + L"5", std::nullopt, nullptr},
         {L"1" + g + L"000" + d + L"5", std::nullopt, nullptr},
         {L"12" + g + L"345" + g + L"678", std::nullopt, nullptr},
+        {L"1 5", std::nullopt, nullptr},
+        {L"06 12 34 56 78", std::nullopt, nullptr},
+        {L"1\u00A0500", std::nullopt, nullptr},
+        {L"1\u202F500", std::nullopt, nullptr},
+        {L"1'500", std::nullopt, nullptr},
         {L"1" + d + L"5", 1.5, "1.5"},
         {L"-2" + d + L"25", -2.25, "-2.25"},
         {L"1000", 1000.0, "1000"},

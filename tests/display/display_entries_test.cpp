@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/open_session.h"
+#include "support/user_locale.h"
 
 using excel_standin::CellValue;
 using testing_host::OpenSession;
@@ -146,6 +147,34 @@ TEST_F(DisplayEntries, EvaluationUsesAScratchCellBeyondTheUsedRangeAndEmptiesIt)
                            L"Range.Value get()",
                            L"Range.Formula put(VT_BSTR \"\")",
                        }));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// An evaluated text is a number only when it says that number: a text that
+// groups its digits (a telephone number among them) stays the text. Also
+// run under a German, a Japanese and a French user locale, where the
+// conversion skips an ordinary space.
+TEST_F(DisplayEntries, AnEvaluatedTextIsANumberOnlyWhenItSaysIt) {
+    testing_host::ExpectTheUserLocaleTook();
+    const struct {
+        const char* expression;
+        int result;
+        double value;
+        const char* text;
+    } cases[] = {
+        {"\"1 5\"", 2, -7.0, "1 5"},
+        {"\"06 12 34 56 78\"", 2, -7.0, "06 12 34 56 78"},
+        {"\"1'500\"", 2, -7.0, "1'500"},
+        {"\"1500\"", 1, 1500.0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        double value = -7.0;
+        char text[64] = "before";
+        EXPECT_EQ(Entry<Evaluate>(1, 12)(ctx_, c.expression, 0, &value, text), c.result);
+        EXPECT_EQ(value, c.value);
+        EXPECT_STREQ(text, c.text);
+    }
     EXPECT_TRUE(Boxes().empty());
 }
 
