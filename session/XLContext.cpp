@@ -165,7 +165,10 @@ void XLContext::Close() {
         ComPtr<IOleObject> object = OleObjectOf(workbook);
         object->Unadvise(adviseCookie);
         object->Close(OLECLOSE_NOSAVE);
-        workbook.reset();
+        // Out of the record, but still the session's until it has ended:
+        // when Excel refused the close, the quit must not take the
+        // workbook, still open, for the user's.
+        released_.workbook = std::move(workbook);
     }
     Shutdown();
 }
@@ -204,7 +207,7 @@ void XLContext::Shutdown() {
     released_.sheetStorage = std::move(sheetStorage);
     DisconnectFromExcel();
     released_.clientSite = std::move(clientSite);
-    released_.workbook = std::move(workbook);
+    if (workbook) released_.workbook = std::move(workbook);
     released_.rootStorage = std::move(rootStorage);
 #ifdef SHEETLNK_LEGACY
     quitOwed_ = startedExcel;

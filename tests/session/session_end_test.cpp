@@ -492,6 +492,41 @@ TEST(SessionEnd, AnExcelHoldingTheUsersWorkIsLeftToTheUser) {
     }
 }
 
+// Excel refuses to close the part's object but still answers: the part's
+// workbook, still open, is the session's own, not the user's work, and the
+// last session quits Excel; a workbook of the user's beside it still keeps
+// Excel for the user.
+TEST(SessionEnd, APartWorkbookExcelDidNotCloseIsNotTakenForTheUsers) {
+    for (const bool users_book : {false, true}) {
+        SCOPED_TRACE(users_book ? "a workbook of the user's beside it" : "the part's workbook alone");
+        SessionWorld world;
+        const int port = StartNew(world, "refused.prt");
+        auto part = excel_standin::BookOf(world.Context(port)->workbook.get());
+        ASSERT_TRUE(part);
+#ifndef SHEETLNK_LEGACY
+        // Shown by the start, as a workbook of the user's would be.
+        ASSERT_TRUE(part->window && part->window->visible);
+#endif
+        if (users_book) {
+            auto book = world.excel.Excel().AddWorkbook(1);
+            book->name = L"Users.xls";
+            book->window->visible = true;
+        }
+        world.excel.Excel().user_control = false;
+        world.excel.Log().FailCall(L"Close", 1, E_FAIL, {}, L"IOleObject", false);
+        world.Close(port);
+        ASSERT_EQ(world.excel.Log().Count(L"Close", L"IOleObject"), 1u);
+        EXPECT_EQ(world.excel.Log().Of(L"Close", L"IOleObject").front().result, E_FAIL);
+#ifdef SHEETLNK_LEGACY
+        EXPECT_EQ(world.excel.Excel().quit_calls, 1);
+#else
+        EXPECT_EQ(world.excel.Excel().quit_calls, users_book ? 0 : 1);
+        EXPECT_EQ(world.excel.Excel().user_control, users_book);
+#endif
+        EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
+    }
+}
+
 // Excel's main window is waited for after Quit, a second at most, before a
 // process whose window is still there is terminated.
 TEST(SessionEnd, AStuckExcelIsTerminatedOnlyAfterWaitingForItsWindow) {
