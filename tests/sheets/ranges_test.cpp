@@ -512,6 +512,14 @@ TEST_F(Ranges, ARowPastSixteenBitsIsRefusedInAnAreaAndKeptWholeInTheExtent) {
              EXPECT_EQ(s.count, 0);
              EXPECT_EQ(s.areas, nullptr);
          }},
+        {"a selection from row 2 down to the sheet's last row",
+         [&] {
+             // Not from row 1: no whole column, and its last row does not fit.
+             SelectOnActiveSheet({Rect{2, 1, kGrids[1].rows, 1}});
+             const Selection s = AskSelectionList();
+             EXPECT_EQ(s.result, 0);
+             EXPECT_EQ(s.areas, nullptr);
+         }},
         {"a selection from row 70000",
          [&] {
              SelectOnActiveSheet({Rect{70000, 1, 70001, 1}});
