@@ -17,7 +17,26 @@ using TextEntry = void (*)(XLContext*, const char*);
 using ByteEntry = void (*)(XLContext*, char);
 using Evaluate = int (*)(XLContext*, const char*, int, double*, char*);
 
-class DisplayEntries : public OpenSession {};
+// An expression, what the evaluation returns, and the value and text it
+// leaves (-7 and "before" where it writes nothing).
+struct Evaluation {
+    const char* expression;
+    int result;
+    double value;
+    const char* text;
+};
+
+class DisplayEntries : public OpenSession {
+protected:
+    void ExpectEvaluation(const Evaluation& e) {
+        SCOPED_TRACE(e.expression);
+        double value = -7.0;
+        char text[64] = "before";
+        EXPECT_EQ(Entry<Evaluate>(1, 12)(ctx_, e.expression, 0, &value, text), e.result);
+        EXPECT_EQ(value, e.value);
+        EXPECT_STREQ(text, e.text);
+    }
+};
 
 }  // namespace
 
@@ -101,12 +120,7 @@ TEST_F(DisplayEntries, TheStubsAndTheBellMakeNoExcelCall) {
 TEST_F(DisplayEntries, EvaluationUsesAScratchCellBeyondTheUsedRangeAndEmptiesIt) {
     ActiveSheet().Set(2, 2, CellValue::Number(5));
     ActiveSheet().Set(4, 3, CellValue::Number(6));
-    const struct {
-        const char* expression;
-        int result;
-        double value;
-        const char* text;
-    } cases[] = {
+    const Evaluation cases[] = {
         {"1+2", 1, 3.0, ""},
         {"@1+2", 1, 3.0, ""},
         {"B2*2", 1, 10.0, ""},
@@ -117,13 +131,8 @@ TEST_F(DisplayEntries, EvaluationUsesAScratchCellBeyondTheUsedRangeAndEmptiesIt)
         {"1/0", 3, -7.0, "before"},
         {"NoSuchName", 3, -7.0, "before"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expression);
-        double value = -7.0;
-        char text[64] = "before";
-        EXPECT_EQ(Entry<Evaluate>(1, 12)(ctx_, c.expression, 0, &value, text), c.result);
-        EXPECT_EQ(value, c.value);
-        EXPECT_STREQ(text, c.text);
+    for (const Evaluation& c : cases) {
+        ExpectEvaluation(c);
         EXPECT_EQ(ActiveSheet().Find(5, 4) ? ActiveSheet().Find(5, 4)->formula : L"", L"");
         EXPECT_EQ(ActiveSheet().ValueAt(5, 4), CellValue{});
     }
@@ -156,25 +165,13 @@ TEST_F(DisplayEntries, EvaluationUsesAScratchCellBeyondTheUsedRangeAndEmptiesIt)
 // conversion skips an ordinary space.
 TEST_F(DisplayEntries, AnEvaluatedTextIsANumberOnlyWhenItSaysIt) {
     testing_host::ExpectTheUserLocaleTook();
-    const struct {
-        const char* expression;
-        int result;
-        double value;
-        const char* text;
-    } cases[] = {
+    const Evaluation cases[] = {
         {"\"1 5\"", 2, -7.0, "1 5"},
         {"\"06 12 34 56 78\"", 2, -7.0, "06 12 34 56 78"},
         {"\"1'500\"", 2, -7.0, "1'500"},
         {"\"1500\"", 1, 1500.0, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expression);
-        double value = -7.0;
-        char text[64] = "before";
-        EXPECT_EQ(Entry<Evaluate>(1, 12)(ctx_, c.expression, 0, &value, text), c.result);
-        EXPECT_EQ(value, c.value);
-        EXPECT_STREQ(text, c.text);
-    }
+    for (const Evaluation& c : cases) ExpectEvaluation(c);
     EXPECT_TRUE(Boxes().empty());
 }
 
