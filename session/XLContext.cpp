@@ -1,9 +1,7 @@
 #include "XLContext.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
-#include <vector>
 
 #include "ExcelContainer.h"
 #include "shared/ExcelDispids.h"
@@ -29,21 +27,6 @@ int g_contextCount = 0;
 int g_excelSessions = 0;
 // One of them launched the Excel they use: the last of them to let go quits it.
 bool g_launchedExcel = false;
-
-#ifndef SHEETLNK_LEGACY
-// Part workbooks whose close Excel refused: still open in Excel after their
-// session ended, and still the sessions' own, not the user's work, when the
-// last session looks for the user's work before it quits Excel. Let go when
-// the last session lets go of Excel; what is left at unload (sessions the
-// host never closed) is not released, as COM may be gone by then.
-struct UnclosedWorkbooks {
-    std::vector<ComPtr<IUnknown>> books;
-    ~UnclosedWorkbooks() {
-        for (ComPtr<IUnknown>& book : books) book.detach();
-    }
-};
-UnclosedWorkbooks g_unclosedWorkbooks;
-#endif
 
 constexpr char kRunFunctionInterfaceMacro[] = "QVSetFunctionInterface";
 
@@ -181,15 +164,11 @@ void XLContext::Close() {
     if (workbook && !shutDown_) {
         ComPtr<IOleObject> object = OleObjectOf(workbook);
         object->Unadvise(adviseCookie);
-        const HRESULT closed = object->Close(OLECLOSE_NOSAVE);
-#ifndef SHEETLNK_LEGACY
-        // Still open in Excel and still the session's: the quit must not
-        // take it for the user's work.
-        if (FAILED(closed)) g_unclosedWorkbooks.books.push_back(workbook.query<IUnknown>());
-#else
-        (void)closed;
-#endif
-        workbook.reset();
+        object->Close(OLECLOSE_NOSAVE);
+        // Out of the record, but still the session's until it has ended:
+        // when Excel refused the close, the quit must not take the
+        // workbook, still open, for the user's.
+        released_.workbook = std::move(workbook);
     }
     Shutdown();
 }
@@ -228,7 +207,7 @@ void XLContext::Shutdown() {
     released_.sheetStorage = std::move(sheetStorage);
     DisconnectFromExcel();
     released_.clientSite = std::move(clientSite);
-    released_.workbook = std::move(workbook);
+    if (workbook) released_.workbook = std::move(workbook);
     released_.rootStorage = std::move(rootStorage);
 #ifdef SHEETLNK_LEGACY
     quitOwed_ = startedExcel;
@@ -272,12 +251,8 @@ void XLContext::ReleaseAfterShutdown() {
     // The last of this process's sessions to let go quits the Excel one of
     // them launched, with the Application this session holds (the start
     // hands over one it read only after the close).
-    const bool quit = LeaveExcelSessions();
-    std::vector<ComPtr<IUnknown>> own_workbooks;
-    if (g_excelSessions == 0) own_workbooks = std::exchange(g_unclosedWorkbooks.books, {});
-    own_workbooks.push_back(std::move(own_workbook));
-    if (!quit || !application) return;
-    QuitExcel(std::move(application), std::move(own_workbooks));
+    if (!LeaveExcelSessions() || !application) return;
+    QuitExcel(std::move(application), std::move(own_workbook));
 #endif
 }
 
@@ -315,20 +290,16 @@ void TerminateIfStillThere(HWND excel_window) {
     CloseHandle(process);
 }
 
-// Whether a workbook other than the sessions' own is open in Excel in a
+// Whether a workbook other than the session's own is open in Excel in a
 // visible window, or holds changes not saved. Add-ins are not among Excel's
 // Workbooks; a hidden workbook with nothing unsaved (a personal macro
 // workbook) is not the user's work.
-bool UsersWorkIsOpen(IDispatch* app, const std::vector<ComPtr<IUnknown>>& own_workbooks) {
+bool UsersWorkIsOpen(IDispatch* app, IUnknown* own_workbook) {
     const platform::Dispatch books = platform::GetDispatch(app, xl::kWorkbooks);
     const long count = platform::Get(books.get(), xl::kCount).as_long();
     for (long i = 1; i <= count; ++i) {
         const platform::Dispatch book = platform::GetDispatch(books.get(), xl::kItem, i);
-        const ComPtr<IUnknown> identity = book.query<IUnknown>();
-        if (std::find_if(own_workbooks.begin(), own_workbooks.end(),
-                         [&](const ComPtr<IUnknown>& own) { return own && own.get() == identity.get(); }) !=
-            own_workbooks.end())
-            continue;
+        if (own_workbook && book.query<IUnknown>().get() == own_workbook) continue;
         if (!platform::Get(book.get(), kSaved).as_bool()) return true;
         const platform::Dispatch windows = platform::GetDispatch(book.get(), xl::kWindows);
         const long window_count = platform::Get(windows.get(), xl::kCount).as_long();
@@ -350,18 +321,18 @@ void LeaveToTheUser(IDispatch* app) {
 
 }  // namespace
 
-void XLContext::QuitExcel(ComPtr<IDispatch> excel, std::vector<ComPtr<IUnknown>> own_workbooks) {
+void XLContext::QuitExcel(ComPtr<IDispatch> excel, ComPtr<IUnknown> own_workbook) {
     // A workbook of the user's own open in it makes Excel the user's: it is
     // neither hidden, nor told to stop asking, nor quit. When its workbooks
     // cannot be read, it is not known to hold nothing of the user's.
     bool users_work = true;
     try {
-        users_work = UsersWorkIsOpen(excel.get(), own_workbooks);
+        users_work = UsersWorkIsOpen(excel.get(), own_workbook.get());
     } catch (const platform::ComError& error) {
         ERROR_lprintf("SHEETLNK: Excel's open workbooks could not be read (com error %08x)\n",
                       static_cast<unsigned>(error.Error()));
     }
-    own_workbooks.clear();
+    own_workbook.reset();
     if (users_work) {
         LeaveToTheUser(excel.get());
         return;

@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "WorkbookEventSink.h"
 #include "hostapi/host_types.h"
@@ -105,9 +104,9 @@ private:
     // that was decided) once no hold is left; runs once, raises a refusal of
     // Excel's to quit after it has done the rest.
     void ReleaseAfterShutdown();
-    // Quits Excel, unless a workbook of the user's own (any but the
-    // sessions' `own_workbooks`) is open in it: Excel is then left to the user.
-    void QuitExcel(platform::ComPtr<IDispatch> excel, std::vector<platform::ComPtr<IUnknown>> own_workbooks);
+    // Quits Excel, unless a workbook of the user's own (any but
+    // `own_workbook`) is open in it: Excel is then left to the user.
+    void QuitExcel(platform::ComPtr<IDispatch> excel, platform::ComPtr<IUnknown> own_workbook);
     // Leaves the sessions that use Excel, once; true when this was the last
     // of them and the Excel they use was launched by one of them.
     bool LeaveExcelSessions() noexcept;

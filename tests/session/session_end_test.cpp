@@ -492,51 +492,36 @@ TEST(SessionEnd, AnExcelHoldingTheUsersWorkIsLeftToTheUser) {
     }
 }
 
-// Excel refuses to close a part's object but still answers: the part's
-// workbook, still open, is a session's own, not the user's work, also when
-// that session ended before the last one; the last session quits Excel. A
-// workbook of the user's beside it still keeps Excel for the user.
+// Excel refuses to close the part's object but still answers: the part's
+// workbook, still open, is the session's own, not the user's work, and the
+// last session quits Excel; a workbook of the user's beside it still keeps
+// Excel for the user.
 TEST(SessionEnd, APartWorkbookExcelDidNotCloseIsNotTakenForTheUsers) {
-    const struct {
-        const char* name;
-        bool earlier_session;  // the refused close is an earlier session's
-        bool users_book;
-    } cases[] = {
-        {"the part's workbook alone", false, false},
-        {"a workbook of the user's beside it", false, true},
-        {"an earlier session's part workbook", true, false},
-        {"an earlier session's part workbook and one of the user's", true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const bool users_book : {false, true}) {
+        SCOPED_TRACE(users_book ? "a workbook of the user's beside it" : "the part's workbook alone");
         SessionWorld world;
-        const int refused = StartNew(world, "refused.prt");
-        const int last = c.earlier_session ? StartNew(world, "last.prt") : refused;
-        auto part = excel_standin::BookOf(world.Context(refused)->workbook.get());
+        const int port = StartNew(world, "refused.prt");
+        auto part = excel_standin::BookOf(world.Context(port)->workbook.get());
         ASSERT_TRUE(part);
 #ifndef SHEETLNK_LEGACY
         // Shown by the start, as a workbook of the user's would be.
         ASSERT_TRUE(part->window && part->window->visible);
 #endif
-        if (c.users_book) {
+        if (users_book) {
             auto book = world.excel.Excel().AddWorkbook(1);
             book->name = L"Users.xls";
             book->window->visible = true;
         }
         world.excel.Excel().user_control = false;
         world.excel.Log().FailCall(L"Close", 1, E_FAIL, {}, L"IOleObject", false);
-        world.Close(refused);
+        world.Close(port);
         ASSERT_EQ(world.excel.Log().Count(L"Close", L"IOleObject"), 1u);
         EXPECT_EQ(world.excel.Log().Of(L"Close", L"IOleObject").front().result, E_FAIL);
-        if (last != refused) {
-            EXPECT_FALSE(part->closed);
-            world.Close(last);
-        }
 #ifdef SHEETLNK_LEGACY
         EXPECT_EQ(world.excel.Excel().quit_calls, 1);
 #else
-        EXPECT_EQ(world.excel.Excel().quit_calls, c.users_book ? 0 : 1);
-        EXPECT_EQ(world.excel.Excel().user_control, c.users_book);
+        EXPECT_EQ(world.excel.Excel().quit_calls, users_book ? 0 : 1);
+        EXPECT_EQ(world.excel.Excel().user_control, users_book);
 #endif
         EXPECT_TRUE(testing_host::MessageBoxesSeen().empty());
     }
